@@ -216,8 +216,9 @@ void AppInit(int argc, char** argv) {
     ConfigureView();
     // Only a run that shows its pictures draws them: headless without shots
     // the walker's null sink checks every chain and draws nothing, and vector
-    // unit 1's programs are not run, so a match keeps its speed. The crash
-    // and fatal screens draw on the same display.
+    // unit 1's programs are not run, so a match keeps its speed (and once
+    // started, the host's main has the draw lists dropped unwalked). The
+    // crash and fatal screens draw on the same display.
     const bool shown = platform::FrameShotsActive() || platform::HostWindowIsOpen();
     platform::SetDmaSink(shown ? &platform::GsSink() : nullptr);
     if (shown) platform::Gs().SetDrawThreads(platform::GsDefaultDrawThreads());

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/ChainWalker.h"
+#include "platform/Fatal.h"
 #include "platform/Interrupts.h"
 #include "platform/Vu.h"
 
@@ -12,6 +13,8 @@ namespace {
 struct Device {
     ChainWalker walker{Vu0(), Vu1()};
     uint64_t transfers = 0;
+    bool ownNullSink = true;
+    bool dropping = false;
     Device() {
         walker.SetVif1InterruptHook([] { RaiseInterrupt(kIntcVif1); });
     }
@@ -28,26 +31,39 @@ ChainWalker& DmaWalker() { return Dev().walker; }
 
 void SetDmaSink(DmaSink* sink) {
     std::lock_guard<std::recursive_mutex> g(HardwareLock());
+    if (sink != nullptr && Dev().dropping)
+        FatalStopf("DMA: a drawing sink set after the VIF1 and GIF transfers were dropped unread");
     Dev().walker.SetSink(sink);
+    Dev().ownNullSink = sink == nullptr;
 }
+
+void DropUnreadDma() {
+    std::lock_guard<std::recursive_mutex> g(HardwareLock());
+    if (Dev().ownNullSink) Dev().dropping = true;
+}
+
+bool DmaDropsUnread() { return Dev().dropping; }
+
+// A transfer no one reads: counted, not walked.
+static bool Dropped(DmaChannel channel) { return Dev().dropping && channel != DmaChannel::Vif0; }
 
 DmaSink& CurrentDmaSink() { return Dev().walker.Sink(); }
 
 void DmaSendChain(DmaChannel channel, uint32_t tagAddr) {
     std::lock_guard<std::recursive_mutex> g(HardwareLock());
     ++Dev().transfers;
-    Dev().walker.Chain(channel, tagAddr);
+    if (!Dropped(channel)) Dev().walker.Chain(channel, tagAddr);
 }
 
 void DmaSendNormal(DmaChannel channel, uint32_t addr, uint32_t qwc) {
     std::lock_guard<std::recursive_mutex> g(HardwareLock());
     ++Dev().transfers;
-    Dev().walker.Normal(channel, addr, qwc);
+    if (!Dropped(channel)) Dev().walker.Normal(channel, addr, qwc);
 }
 
 void DmaFifoWrite(DmaChannel channel, const uint8_t* data, uint32_t bytes) {
     std::lock_guard<std::recursive_mutex> g(HardwareLock());
-    Dev().walker.Fifo(channel, data, bytes);
+    if (!Dropped(channel)) Dev().walker.Fifo(channel, data, bytes);
 }
 
 uint32_t DmaReceiveVif1(uint8_t* dest, uint32_t qwc) {

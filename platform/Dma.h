@@ -23,8 +23,19 @@ constexpr uint32_t kVifStatError = (1u << 12) | (1u << 13);
 
 ChainWalker& DmaWalker();
 // The sink every transfer feeds; null restores the walker's null sink.
+// Once unread transfers are dropped (below), only null may be set: a drawing
+// sink would find vector unit 1's programs and its interface's state as the
+// dropped chains left them, so setting one stops the program.
 void SetDmaSink(DmaSink* sink);
 DmaSink& CurrentDmaSink();
+// A run that will never draw (headless: no frame shots, no window) has no
+// reader for what the VIF1 and GIF channels carry, and from here on drops
+// their transfers unwalked: each is counted, none is checked. The VIF0
+// channel is still walked, since unit 0's programs compute what the
+// processor reads back. Does nothing while a sink other than the walker's
+// null sink is set. There is no way back.
+void DropUnreadDma();
+bool DmaDropsUnread();
 
 void DmaSendChain(DmaChannel channel, uint32_t tagAddr);
 void DmaSendNormal(DmaChannel channel, uint32_t addr, uint32_t qwc);

@@ -10,7 +10,6 @@
 #include "camera/replay/ReplayRecorder.h"
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
-#include "core/QuantisedFloat.h"
 #include "core/Xml.h"
 #include "platform/ByteOrder.h"
 #include "platform/Print.h"
@@ -187,13 +186,24 @@ bool GoalNetEntity::CatchBall(const Vector3& ball, Vector3* velocity) {
     return false;
 }
 
+// Each component as QuantisedFloat codes it (clamped into the range, NaN as
+// the minimum, truncated, at most the largest code), worked out here: the
+// nets' 700 nodes are packed every recorded frame, and setting up a
+// quantiser for each component (its checks and its scale's division) cost
+// more than the packing.
 uint32_t GoalNetEntity::PackReplayWord(const Vector3& offset) {
+    constexpr uint32_t kLargest = (1u << kReplayBits) - 1u;
+    constexpr float kMinimum = -kReplayRange, kMaximum = kReplayRange;
+    constexpr float kScale = float(kLargest) / (kMaximum - kMinimum);
     const float values[3] = {offset.x, offset.y, offset.z};
     uint32_t word = 0;
     for (int i = 0; i < 3; ++i) {
-        QuantisedFloat q;
-        q.Init(kReplayBits, -kReplayRange, kReplayRange, values[i]);
-        const uint32_t code = q.Code();
+        float value = values[i];
+        if (!(value >= kMinimum)) value = kMinimum;
+        if (value > kMaximum) value = kMaximum;
+        const double truncated = std::floor(static_cast<double>((value - kMinimum) * kScale));
+        const uint64_t wide = truncated > 0.0 ? static_cast<uint64_t>(truncated) : 0;
+        const uint32_t code = wide > kLargest ? kLargest : static_cast<uint32_t>(wide);
         word |= (code >> 2) << (24 - 8 * i);
         word |= (code & 3) << (4 - 2 * i);
     }

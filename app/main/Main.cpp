@@ -18,6 +18,7 @@
 #include "app/ProgramManager.h"
 #include "app/NextMatch.h"
 #include "core/DllManager.h"
+#include "platform/Dma.h"
 #include "platform/Print.h"
 #include "platform/Disc.h"
 #include "platform/GsShots.h"
@@ -202,6 +203,10 @@ int main(int argc, char** argv) {
     SetLauncherExitHook(FinishRun);
     AppInit(gameArgc, gameArgv.data());
     DiscardSection(0);
+    // Start-up has uploaded what vector unit 1 keeps; a run that shows
+    // nothing (start-up left the null sink) need not walk a frame's draw
+    // lists from here on.
+    platform::DropUnreadDma();
 
     gLoopStart = std::chrono::steady_clock::now();
     gLoopStartBlank = platform::VBlankCount();

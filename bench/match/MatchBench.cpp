@@ -4,7 +4,7 @@
 // - "all": the disc's full match (two 45-minute halves, automatic replays
 //   on) with everything on: scene, cameras, cut-scenes, replays and the
 //   sound mixed every frame into a listener that drops it (as writing a WAV
-//   does, without the file), from its start to its end;
+//   does, without the file), from its start to the way out after it;
 // - "ai": the AI-only match frame: the disc's short match with the match
 //   component alone (AI, motion, poses, cut-scene manager), every other
 //   component of the match inactive, for ten match minutes.
@@ -23,8 +23,10 @@
 #include <string>
 
 #include "app/InGameProgram.h"
+#include "app/Launcher.h"
 #include "app/MatchProgram.h"
 #include "bench/MatchGame.h"
+#include "platform/Dma.h"
 #include "platform/SoundHost.h"
 
 namespace {
@@ -46,8 +48,29 @@ double CpuSeconds() {
 
 void DropSound(const int16_t*, size_t) {}
 
-// One part in this process; prints "part NAME: PASSES passes, FRAMES match
-// frames, WALL s, CPU s".
+// The part's passes so far, reported when it ends: the AI-only part at its
+// count of passes, the whole match when the game leaves to the launcher
+// after it (the match program itself rests while a replay plays).
+struct Played {
+    std::string part;
+    long passes = 0;
+    int frames = 0;
+    double cpuBefore = 0.0;
+    std::chrono::steady_clock::time_point wallBefore;
+};
+Played gPlayed;
+
+// Prints "part NAME: PASSES passes, FRAMES match frames, WALL s, CPU s".
+[[noreturn]] void ReportPart() {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - gPlayed.wallBefore).count();
+    std::printf("part %s: %ld passes, %d match frames, %.3f s, %.3f s\n", gPlayed.part.c_str(), gPlayed.passes,
+                gPlayed.frames, wall, CpuSeconds() - gPlayed.cpuBefore);
+    std::fflush(nullptr);
+    // The game is left as it stands: it ends only by leaving to the launcher.
+    std::_Exit(0);
+}
+
+// One part in this process.
 int PlayPart(const std::string& part) {
     const bool all = part == "all";
     if (!bench::StartMatchGame(all ? "full" : "short")) {
@@ -55,6 +78,8 @@ int PlayPart(const std::string& part) {
                      bench::kMatchStartPasses);
         return 1;
     }
+    // As the headless game does once started: the draw lists go unwalked.
+    platform::DropUnreadDma();
     InGameProgram* game = gProgramManager.GetInGameProgram();
     if (all) {
         platform::SetSoundFrameListener(&DropSound);
@@ -65,21 +90,18 @@ int PlayPart(const std::string& part) {
     const int limit = LimitSeconds();
     const long passes = limit > 0 ? long(limit) * kFramesPerSecond : all ? 0 : 600L * kFramesPerSecond;
     const int framesBefore = game->GetMatchFrameCount();
-    const double cpuBefore = CpuSeconds();
-    const auto wallBefore = std::chrono::steady_clock::now();
-    long played = 0;
-    int frames = 0;
-    while ((passes == 0 || played < passes) && MatchRunning()) {
-        frames = gProgramManager.GetInGameProgram()->GetMatchFrameCount() - framesBefore;
+    gPlayed.part = part;
+    SetLauncherExitHook([] { ReportPart(); });
+    gPlayed.cpuBefore = CpuSeconds();
+    gPlayed.wallBefore = std::chrono::steady_clock::now();
+    while (passes == 0 || gPlayed.passes < passes) {
+        const InGameProgram* now = gProgramManager.GetInGameProgram();
+        if (now == nullptr || (!all && !MatchRunning())) break;
+        gPlayed.frames = now->GetMatchFrameCount() - framesBefore;
         FramePass();
-        ++played;
+        ++gPlayed.passes;
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    std::printf("part %s: %ld passes, %d match frames, %.3f s, %.3f s\n", part.c_str(), played, frames, wall,
-                CpuSeconds() - cpuBefore);
-    std::fflush(nullptr);
-    // The game is left as it stands: it ends only by leaving to the launcher.
-    std::_Exit(0);
+    ReportPart();
 }
 
 struct Part {

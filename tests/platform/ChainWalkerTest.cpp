@@ -351,4 +351,41 @@ TEST_F(ChainWalkerDeathTest, MalformedTransfersStopWithAMessage) {
     }
 }
 
+// A run that never draws drops what only a drawing sink would read: the VIF1
+// and GIF channels' transfers are counted but not walked (a malformed one
+// goes by), while VIF0's are still walked (unit 0's programs feed the
+// processor). Each case runs in a child: dropping cannot be undone.
+TEST_F(ChainWalkerDeathTest, DroppedTransfersAreCountedNotWalkedSaveVifZeros) {
+    // With a drawing sink set, nothing is dropped.
+    platform::DropUnreadDma();
+    EXPECT_FALSE(platform::DmaDropsUnread());
+    platform::SetDmaSink(nullptr);
+    uint8_t* m = memory.Alloc(0x100);
+    const uint32_t b = platform::DmaAddressOf(m);
+    const uint32_t outside = static_cast<uint32_t>(platform::ArenaSize());
+    auto dropAndSend = [&](DmaChannel channel, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+        platform::DropUnreadDma();
+        if (!platform::DmaDropsUnread()) std::_Exit(2);
+        Quad(m, w0, w1, w2, w3);
+        const uint64_t before = platform::DmaTransfersStarted();
+        platform::DmaSendChain(channel, b);
+        platform::DmaSendNormal(channel, outside, 1);
+        const uint32_t badCode = platform::VifCode(0x08, 0, 0);
+        platform::DmaFifoWrite(channel, reinterpret_cast<const uint8_t*>(&badCode), 4);
+        std::_Exit(platform::DmaTransfersStarted() == before + 2 ? 0 : 3);
+    };
+    EXPECT_EXIT(dropAndSend(DmaChannel::Gif, 0x30000001, outside, 0, 0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(dropAndSend(DmaChannel::Vif1, 0x70000000, 0, 0, platform::VifCode(platform::kVifMscal, 0, 0x100)),
+                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(dropAndSend(DmaChannel::Vif0, 0x70000000, 0, 0, platform::VifCode(platform::kVifDirect, 0, 1)),
+                testing::ExitedWithCode(1), "VIF0: unknown VIF code 0x50000001");
+    EXPECT_EXIT(
+        {
+            platform::DropUnreadDma();
+            platform::SetDmaSink(nullptr);  // the null sink again is no change
+            platform::SetDmaSink(&trace);
+        },
+        testing::ExitedWithCode(1), "DMA: a drawing sink set after the VIF1 and GIF transfers were dropped unread");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/ByteOrder.h"
 #include "render/MeshData.h"
+#include "core/QuantisedFloat.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
 #include "core/Xml.h"
@@ -182,6 +183,27 @@ TEST(GoalNetReplayWords, PackAndUnpackWithinTheQuantisation) {
         EXPECT_NEAR(back.x, std::clamp(c.in.x, -1000.0f, 1000.0f), step) << c.in.x;
         EXPECT_NEAR(back.y, std::clamp(c.in.y, -1000.0f, 1000.0f), step) << c.in.y;
         EXPECT_NEAR(back.z, std::clamp(c.in.z, -1000.0f, 1000.0f), step) << c.in.z;
+    }
+}
+
+// The packing works the quantiser's code out itself: over the range, every
+// step's edges, outside it and NaN, each component's 10 bits are what
+// QuantisedFloat codes (a replay recorded one way reads back the other).
+TEST(GoalNetReplayWords, EachComponentIsTheQuantisedFloatsCode) {
+    std::vector<float> values = {std::nanf(""), -INFINITY, INFINITY, -1000.0f, 1000.0f, -1e9f, 1e9f, 0.0f, -0.0f};
+    for (int step = 0; step <= 1023; ++step) {
+        const float edge = float(step) * (2000.0f / 1023.0f) - 1000.0f;
+        values.insert(values.end(), {edge, std::nextafter(edge, -2000.0f), std::nextafter(edge, 2000.0f)});
+    }
+    for (float v : values) {
+        const uint32_t word = GoalNetEntity::PackReplayWord(Vector3(v, -v, v * 0.5f));
+        const float in[3] = {v, -v, v * 0.5f};
+        for (int i = 0; i < 3; ++i) {
+            QuantisedFloat q;
+            q.Init(GoalNetEntity::kReplayBits, -GoalNetEntity::kReplayRange, GoalNetEntity::kReplayRange, in[i]);
+            const uint32_t code = (((word >> (24 - 8 * i)) & 0xFF) << 2) | ((word >> (4 - 2 * i)) & 3);
+            ASSERT_EQ(code, q.Code()) << "component " << i << " of " << v;
+        }
     }
 }
 
