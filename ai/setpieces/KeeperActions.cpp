@@ -33,6 +33,9 @@ namespace {
 
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kMinDeflectSpeed = 15.0f;
+// Beyond this far from him (along the ground) a parry meets the ball at full
+// stretch, the dives reaching 2.4 to 2.6 m.
+constexpr float kStretchReach = 1.4f;
 constexpr float kBallRadius = 0.108f;
 // m in front of his goal line within which no save is met.
 constexpr float kSaveLineGap = 0.2f;
@@ -217,6 +220,23 @@ Vector3 KeeperDeflection::KeepOutOfGoal(const Vector3& point, const Vector3& vel
     return Vector3(wide.x / l * speed, 0.0f, wide.z / l * speed, 0.0f);
 }
 
+Vector3 KeeperDeflection::RoundThePost(const Vector3& point, const Vector3& velocity, float lineX, float halfWidth,
+                                        float beyond) {
+    const float s = lineX > 0.0f ? 1.0f : -1.0f;
+    const float gap = (lineX - point.x) * s;
+    if (gap <= 0.0f || velocity.x * s <= 0.0f) return Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    // The post on the side the ball's own way crosses the line.
+    const float crossing = point.z + velocity.z * (gap / std::fabs(velocity.x));
+    const float side = crossing != 0.0f ? (crossing > 0.0f ? 1.0f : -1.0f) : (point.z >= 0.0f ? 1.0f : -1.0f);
+    const float z = side * (std::fmax(std::fabs(crossing), halfWidth) + beyond);
+    Vector3 d(lineX - point.x, 0.0f, z - point.z, 0.0f);
+    const float l = d.Length();
+    if (l <= 0.0f) return Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    d = d * (1.0f / l);
+    d.y = 0.15f;
+    return Unit(d);
+}
+
 void KeeperDeflection::GetArc(float spread, bool byFacing, float& e1, float& e2) const {
     // The motion unit carries no allowed arc on a keeper's plan yet: the arc
     // is his heading with the spread either side.
@@ -381,6 +401,7 @@ void PaKeeperSave::SetUp(int32_t kind, bool reverseHigh, float danger, float dea
         m_pAnsweredToucher = ball->GetLastPlayedBy();
     }
     m_fDanger = danger;
+    if (const Player* keeper = GetPlayer()) m_vSetUpPosition = keeper->GetPosition();
     SetSaveKind(kind);
     m_bReverseHigh = reverseHigh ? 1 : 0;
     int32_t contact = 0;
@@ -780,7 +801,24 @@ void PaKeeperSave::ChooseParry(const Vector3& point, int32_t factor, Vector3& di
     Player* keeper = GetPlayer();
     const float s = Ground(BallVelocity()).Length();
     KeeperDeflection deflection(keeper, nullptr);
-    if (GroundDistance(point, keeper->GetPosition()) > 0.5f && point.y < 2.0f) {
+    const float reach = GroundDistance(point, keeper->GetPosition());
+    // At full stretch (measured from where he stood when the save was set
+    // up: his dive has carried him towards the ball by the contact) the
+    // fingertips only push a ball going for goal out round the post: sent
+    // back upfield from there, no save ever went out for a corner.
+    if (GroundDistance(point, m_vSetUpPosition) > kStretchReach && point.y < 2.0f) {
+        const Team* team = keeper->GetTeam();
+        const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr;
+        const float half = goal ? 0.5f * goal->GetMouthWidth() : 3.66f;
+        const Vector3 round =
+            KeeperDeflection::RoundThePost(point, BallVelocity(), deflection.GetGoalLineX(), half, 1.0f + Uniform(2.0f));
+        if (round.LengthSquared() > 0.0f) {
+            direction = round;
+            speed = s * (0.4f + Uniform(0.25f));
+            return;
+        }
+    }
+    if (reach > 0.5f && point.y < 2.0f) {
         direction = deflection.ChooseWide(factor != 0, false);
         speed = s * (0.25f + Uniform(0.25f));
     } else if (point.y > 1.5f) {

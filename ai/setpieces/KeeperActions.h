@@ -66,6 +66,14 @@ public:
     // post instead. A point on or behind the line is left alone.
     static Vector3 KeepOutOfGoal(const Vector3& point, const Vector3& velocity, float lineX, float halfWidth,
                                  float barHeight);
+    // A ball met at full stretch on its way to his goal line: he cannot
+    // turn it back upfield, only push it out past the post nearer its way,
+    // so it goes on to cross the line `beyond` metres outside that post (a
+    // corner unless somebody gets there), rising a little. The unit
+    // direction; none (zero) when the ball is not going towards the line
+    // in front of him.
+    static Vector3 RoundThePost(const Vector3& point, const Vector3& velocity, float lineX, float halfWidth,
+                                float beyond);
     Vector3 KeepOutOfGoal(const Vector3& point, const Vector3& velocity) const {
         return KeepOutOfGoal(point, velocity, m_lineX, m_halfWidth, m_barHeight);
     }
@@ -159,6 +167,9 @@ public:
     void ChooseParry(const Vector3& point, int32_t factor, Vector3& direction, float& speed);
     // The ball met his body before the strike: a parry plays it there.
     int32_t OnBodyDeflection(const Vector3& point, Vector3& outgoing) override;
+    // A parry that has played the ball holds nothing at its clip's hold
+    // frame: the hold's reach took back a ball pushed round the post.
+    int32_t ShouldHoldBall() override { return m_bParry && m_bContactMade ? 0 : PaOneTime::ShouldHoldBall(); }
     void Deflect(const Vector3& direction, float speed);
     // The ball's velocity leaving a deflection: along the unit direction at
     // no less than 15 m/s.
@@ -190,6 +201,8 @@ private:
     int32_t m_nFailing = -1;
     int32_t m_bEventSent = 0;
     float m_fDanger = 0.0f;
+    // Where he stood when the save was set up.
+    Vector3 m_vSetUpPosition{0.0f, 0.0f, 0.0f, 1.0f};
     Vector3 m_vDeflectDirection{0.0f, 0.0f, 1.0f, 0.0f};
     float m_fMissTime = 9e20f;
     float m_fMissMargin = 9e20f;

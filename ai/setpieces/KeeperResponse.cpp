@@ -232,12 +232,13 @@ int32_t KeeperData::ClassifyShot() {
     Vector3 p = f.At(f.physics->LastValidSample());
     if (f.exit) p = BackOffExit(f.ball->GetPredictedExitPoint(), f.VelocityAt(f.end));
     // 2. With an exit, the straight line counts too while the shot began
-    // near the keeper, but a predicted exit inside the frame keeps it a shot
-    // close to his goal at least: a ball rising now that dips under the bar
-    // was judged by its line, well over, as no shot at goal, and he let
-    // shots from 6 to 12 m into his net with no save tried.
+    // near the keeper, but never against a predicted exit inside the frame:
+    // the prediction carries the ball's fall and the line does not, so every
+    // shot struck rising to dip under the bar read as over it. Judged close
+    // by that line, low shots from 16 to 24 m aimed inside a post were let
+    // go as wide, and ones from 6 to 12 m let in with no save tried.
     int32_t shotClass = ClassifyGoalPoint(p);
-    if (f.exit) {
+    if (f.exit && shotClass != kShotOnTarget) {
         const BallVec bp = f.physics->GetPosition();
         const BallVec bv = f.physics->GetVelocity();
         if (bv.x == 0.0f) return kShotAtKeeper;
@@ -246,8 +247,7 @@ int32_t KeeperData::ClassifyShot() {
         const Vector3 q(lineX, bp.y + bv.y * t, bp.z + bv.z * t, 1.0f);
         if (GroundDistance(f.At(0), k) < 20.0f) {
             const int32_t straight = ClassifyGoalPoint(q);
-            if (straight < shotClass)
-                shotClass = shotClass == kShotOnTarget && straight < kShotClose ? int32_t(kShotClose) : straight;
+            if (straight < shotClass) shotClass = straight;
         }
     }
     // 3. Near the posts or straight at the keeper.

@@ -185,10 +185,14 @@ TEST_F(KeeperResponse, ShotClassesInTheMatch) {
         // the ball dips under it: from 22 m (beyond 20 m of the keeper)
         // the exit alone counts.
         {"dipping from 22 m", 1.0f, -3.0f, 22.0f, 1.0f, 1.0f, 18.0f, 4.0f, 0.0f, true, 4},
-        // From 15 m the straight line's class (well over) counts, but an
-        // exit inside the frame keeps it close at least (it made the ball
-        // no shot at goal, and the keeper let it in untried).
-        {"dipping from 15 m", 1.0f, -3.0f, 15.0f, 1.0f, 1.0f, 12.0f, 5.5f, 0.0f, true, 2},
+        // Within 20 m of him the straight line counts too, but never
+        // against an exit inside the frame: read by its line (well over),
+        // a ball dipping under the bar was no shot at goal or a close one,
+        // and he let it in untried.
+        {"dipping from 15 m", 1.0f, -3.0f, 15.0f, 1.0f, 1.0f, 12.0f, 5.5f, 0.0f, true, 4},
+        // A low shot from 20 m inside the post, struck rising a little so
+        // that it comes in at knee height: its line clears the bar.
+        {"low from 20 m inside the post", 1.0f, 0.0f, 19.8f, 0.0f, 0.108f, 25.94f, 4.52f, -3.8f, true, 4},
         {"6 m wide", 1.0f, 0.0f, 18.0f, 0.0f, 0.4f, 20.0f, 1.0f, 10.0f / 18.0f * 20.0f, true, 0},
         // Going 1.3 m wide close past the keeper, who stands off his line
         // in its path: at him.
