@@ -814,6 +814,8 @@ struct Region {
     uint32_t bp = 0, pagesAcross = 0;
     const uint32_t* table = nullptr;
     bool aliased = false;
+    // Given to the drawing threads: the primitives before this draw into it.
+    uint64_t drawnBefore = 0;
 
     bool Overlaps(const Region& o) const { return !(last < o.first || o.last < first); }
     // The same buffer: every row of one is the same row of the other.
@@ -890,12 +892,14 @@ public:
             for (const Region& r : m_pending)
                 clash = clash || (regions[i].Overlaps(r) && !regions[i].SameLayout(r));
         if (clash) Finish();
+        m_stateRegions = count;
         for (int i = 0; i < count; ++i) {
             const Region& n = regions[i];
-            const bool known = std::any_of(m_pending.begin(), m_pending.end(), [&](const Region& r) {
+            const auto known = std::find_if(m_pending.begin(), m_pending.end(), [&](const Region& r) {
                 return r.SameLayout(n) && r.first == n.first && r.last == n.last;
             });
-            if (!known) m_pending.push_back(n);
+            m_stateRegion[i] = size_t(known - m_pending.begin());
+            if (known == m_pending.end()) m_pending.push_back(n);
         }
         // The slot's last user must be done with it (nearly always long
         // since: asking costs no wake-up).
@@ -926,6 +930,7 @@ public:
         const int n = type == kGsPoint ? 1 : (type == kGsLine || type == kGsLineStrip || type == kGsSprite ? 2 : 3);
         for (int i = 0; i < n; ++i) c.v[i] = q[i];
         ++m_written;
+        for (int i = 0; i < m_stateRegions; ++i) m_pending[m_stateRegion[i]].drawnBefore = m_written;
         if (m_written - m_published.load(std::memory_order_relaxed) >= kBatch) Publish();
     }
 
@@ -956,12 +961,17 @@ public:
         if (m_releasedBytes > kMaxReleasedBytes) Finish();
     }
 
-    // Blocks [first, last] about to be read or written by the caller.
+    // Blocks [first, last] about to be read or written by the caller: only
+    // the primitives drawing into them are waited for (a texture drawn early
+    // in the frame is long done while the threads draw the rest).
     void BeforeAccess(uint32_t first, uint32_t last) {
         if (m_written == m_finished) return;
-        const Region asked{first, last, 0, 0, nullptr, false};
+        const Region asked{first, last};
+        uint64_t target = 0;
         for (const Region& r : m_pending)
-            if (r.Overlaps(asked)) return Finish();
+            if (r.Overlaps(asked)) target = std::max(target, r.drawnBefore);
+        if (target > m_oldestDone) m_oldestDone = OldestDone();
+        if (target > m_oldestDone) WaitAllDone(target);
     }
 
     uint64_t Pixels() {
@@ -1103,6 +1113,9 @@ private:
     // threads may still be drawing into.
     uint64_t m_written = 0, m_stateCount = 0, m_finished = 0, m_oldestDone = 0;
     std::vector<Region, HostAllocator<Region>> m_pending;
+    // The drawing state's buffers among them.
+    size_t m_stateRegion[2] = {};
+    int m_stateRegions = 0;
     std::vector<Released, HostAllocator<Released>> m_released;
     size_t m_releasedBytes = 0;
     std::atomic<uint64_t> m_published{0};

@@ -90,6 +90,19 @@ const Scenario kScenarios[] = {
          d.Texture(40);
          d.Triangles(kGsPrimIip | kGsPrimTme | kGsPrimFst, 30, 2);
      }},
+    {"drawn into a texture twice around other drawing, then sampled",
+     [](const Driver& d, std::vector<uint8_t>&) {
+         d.Frame(40);
+         d.Triangles(kGsPrimIip, 20, 30);
+         d.Frame(0);
+         d.Triangles(kGsPrimIip, 40, 31);
+         d.Frame(40);
+         d.Triangles(kGsPrimIip | kGsPrimAbe, 20, 32);
+         d.Frame(0);
+         d.Triangles(kGsPrimIip, 40, 33);
+         d.Texture(40);
+         d.Triangles(kGsPrimIip | kGsPrimTme | kGsPrimFst, 30, 34);
+     }},
     {"an upload into a frame being drawn, and a read-back",
      [](const Driver& d, std::vector<uint8_t>& out) {
          d.Frame(0);
