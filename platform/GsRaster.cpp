@@ -814,6 +814,8 @@ struct Region {
     uint32_t bp = 0, pagesAcross = 0;
     const uint32_t* table = nullptr;
     bool aliased = false;
+    // Given to the drawing threads: the primitives before this draw into it.
+    uint64_t drawnBefore = 0;
 
     bool Overlaps(const Region& o) const { return !(last < o.first || o.last < first); }
     // The same buffer: every row of one is the same row of the other.
@@ -890,15 +892,22 @@ public:
             for (const Region& r : m_pending)
                 clash = clash || (regions[i].Overlaps(r) && !regions[i].SameLayout(r));
         if (clash) Finish();
+        m_stateRegions = count;
         for (int i = 0; i < count; ++i) {
             const Region& n = regions[i];
-            const bool known = std::any_of(m_pending.begin(), m_pending.end(), [&](const Region& r) {
+            const auto known = std::find_if(m_pending.begin(), m_pending.end(), [&](const Region& r) {
                 return r.SameLayout(n) && r.first == n.first && r.last == n.last;
             });
-            if (!known) m_pending.push_back(n);
+            m_stateRegion[i] = size_t(known - m_pending.begin());
+            if (known == m_pending.end()) m_pending.push_back(n);
         }
-        // The slot's last user must be done with it.
-        if (m_stateCount >= kStates) WaitAllDone(m_stateFirst[(m_stateCount + 1) & (kStates - 1)]);
+        // The slot's last user must be done with it (nearly always long
+        // since: asking costs no wake-up).
+        if (m_stateCount >= kStates) {
+            const uint64_t used = m_stateFirst[(m_stateCount + 1) & (kStates - 1)];
+            if (m_oldestDone < used) m_oldestDone = OldestDone();
+            if (m_oldestDone < used) WaitAllDone(used);
+        }
         State& s = m_states[m_stateCount & (kStates - 1)];
         s.pipe = pipe;
         s.prim = prim;
@@ -921,6 +930,7 @@ public:
         const int n = type == kGsPoint ? 1 : (type == kGsLine || type == kGsLineStrip || type == kGsSprite ? 2 : 3);
         for (int i = 0; i < n; ++i) c.v[i] = q[i];
         ++m_written;
+        for (int i = 0; i < m_stateRegions; ++i) m_pending[m_stateRegion[i]].drawnBefore = m_written;
         if (m_written - m_published.load(std::memory_order_relaxed) >= kBatch) Publish();
     }
 
@@ -929,14 +939,39 @@ public:
         WaitAllDone(m_written);
         m_finished = m_written;
         m_pending.clear();
+        m_released.clear();
+        m_releasedBytes = 0;
     }
 
-    // Blocks [first, last] about to be read or written by the caller.
+    // Texels the primitives given so far may sample, kept until the threads
+    // have drawn them: the streamed textures let go of a hundred a frame,
+    // and waiting for each would leave the threads idle while the caller
+    // works.
+    void Release(GsTexels texels) {
+        if (m_written == m_finished) return;
+        m_oldestDone = OldestDone();
+        const auto drawn = std::find_if(m_released.begin(), m_released.end(),
+                                        [&](const Released& r) { return r.written > m_oldestDone; });
+        for (auto r = m_released.begin(); r != drawn; ++r) m_releasedBytes -= r->texels.size() * sizeof(uint32_t);
+        m_released.erase(m_released.begin(), drawn);
+        if (m_oldestDone >= m_written) return;
+        m_releasedBytes += texels.size() * sizeof(uint32_t);
+        m_released.push_back({m_written, std::move(texels)});
+        // A bound on what waits: the threads catch up first.
+        if (m_releasedBytes > kMaxReleasedBytes) Finish();
+    }
+
+    // Blocks [first, last] about to be read or written by the caller: only
+    // the primitives drawing into them are waited for (a texture drawn early
+    // in the frame is long done while the threads draw the rest).
     void BeforeAccess(uint32_t first, uint32_t last) {
         if (m_written == m_finished) return;
-        const Region asked{first, last, 0, 0, nullptr, false};
+        const Region asked{first, last};
+        uint64_t target = 0;
         for (const Region& r : m_pending)
-            if (r.Overlaps(asked)) return Finish();
+            if (r.Overlaps(asked)) target = std::max(target, r.drawnBefore);
+        if (target > m_oldestDone) m_oldestDone = OldestDone();
+        if (target > m_oldestDone) WaitAllDone(target);
     }
 
     uint64_t Pixels() {
@@ -957,6 +992,12 @@ private:
         GsPixelPipe pipe;
         uint32_t prim = 0;
     };
+    // Texels let go of once the primitives before `written` are drawn.
+    struct Released {
+        uint64_t written;
+        GsTexels texels;
+    };
+    static constexpr size_t kMaxReleasedBytes = size_t(64) << 20;
     static constexpr uint64_t kCommands = 1u << 16;
     static constexpr uint64_t kStates = 1u << 12;
     // Primitives handed over at a time: waking a sleeping thread costs more
@@ -1072,6 +1113,11 @@ private:
     // threads may still be drawing into.
     uint64_t m_written = 0, m_stateCount = 0, m_finished = 0, m_oldestDone = 0;
     std::vector<Region, HostAllocator<Region>> m_pending;
+    // The drawing state's buffers among them.
+    size_t m_stateRegion[2] = {};
+    int m_stateRegions = 0;
+    std::vector<Released, HostAllocator<Released>> m_released;
+    size_t m_releasedBytes = 0;
     std::atomic<uint64_t> m_published{0};
     std::atomic<int> m_sleeping{0};
     std::atomic<bool> m_waiting{false};
@@ -1104,6 +1150,10 @@ void GsRasterizer::Finish() const {
 
 void GsRasterizer::BeforeAccess(uint32_t first, uint32_t last) const {
     if (m_bands && m_bands->Caller()) m_bands->BeforeAccess(first, last);
+}
+
+void GsRasterizer::Release(GsTexels texels) {
+    if (m_bands && m_bands->Caller()) m_bands->Release(std::move(texels));
 }
 
 uint64_t GsRasterizer::PixelsWritten() const { return m_pipe.pixels + (m_bands ? m_bands->Pixels() : 0); }

@@ -104,6 +104,30 @@ bool GsTextureCache::WriteMatters(uint32_t first, uint32_t last) const {
     });
 }
 
+// Texels may still be sampled by drawing under way: the fence frees them
+// when it is done. Moved out first, as the entries that follow an erased
+// one are moved over it.
+void GsTextureCache::LetGo(Entry& e) {
+    if (m_fence != nullptr && !e.texels.empty()) m_fence->Release(std::move(e.texels));
+    e.texels = GsTexels();
+}
+
+template <class Drop>
+void GsTextureCache::DropEntries(Drop drop) {
+    for (Entry& e : m_entries)
+        if (drop(e)) LetGo(e);
+    std::erase_if(m_entries, drop);
+    if (m_entries.empty()) {
+        m_lowBlock = UINT32_MAX;
+        m_highBlock = 0;
+    }
+}
+
+void GsTextureCache::Flush() {
+    ++m_epoch;
+    DropEntries([](const Entry& e) { return e.source.empty(); });
+}
+
 bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
     bool changed = false;
     for (Entry& e : m_entries)
@@ -112,11 +136,7 @@ bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
             changed = true;
         }
     const size_t before = m_entries.size();
-    const auto dropped = [&](const Entry& e) {
-        return e.source.empty() && e.firstBlock <= last && first <= e.lastBlock;
-    };
-    if (m_fence != nullptr && std::any_of(m_entries.begin(), m_entries.end(), dropped)) m_fence->BeforeRelease();
-    std::erase_if(m_entries, dropped);
+    DropEntries([&](const Entry& e) { return e.source.empty() && e.firstBlock <= last && first <= e.lastBlock; });
     return changed || m_entries.size() != before;
 }
 
@@ -125,9 +145,6 @@ namespace {
 // The most bytes of local memory an entry keeps a copy of (a 512 x 512
 // 32-bit texture's blocks).
 constexpr uint32_t kMaxSourceBytes = 1u << 20;
-// The most textures kept: more than a frame streams, so that a texture
-// placed again where it lay a frame or two before is still found.
-constexpr size_t kMaxEntries = 128;
 
 }  // namespace
 
@@ -160,15 +177,13 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         }
         return {e.texels.data(), w, h};
     }
-    // Texels are let go of by an eviction, by a decode in place, and by the
-    // entries' move should their array grow (moved arrays keep their texels,
-    // but a copy would not).
-    if (m_fence != nullptr &&
-        (reuse != nullptr || m_entries.size() >= kMaxEntries || m_entries.size() == m_entries.capacity()))
-        m_fence->BeforeRelease();
+    // New texels for a texture decoded again go into a new array: drawing
+    // under way may still sample the old one.
+    if (reuse != nullptr) LetGo(*reuse);
     if (reuse == nullptr && m_entries.size() >= kMaxEntries) {
         auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        LetGo(*oldest);
         m_entries.erase(oldest);
     }
     if (reuse == nullptr) {

@@ -48,15 +48,22 @@ struct GsTexLevel {
     uint32_t w = 0, h = 0;
 };
 
-// Told by the texture cache before it reads local memory or lets go of
-// texels it has handed out, so that drawing still under way on other
-// threads, which may write those blocks or sample those texels, ends first.
+// A texture's decoded texels: the host's cache, not the console's memory,
+// so from the C library (drawing, frame shots and the window never take
+// what the game has left of its arena).
+using GsTexels = std::vector<uint32_t, HostAllocator<uint32_t>>;
+
+// Told by the texture cache before it reads local memory, so that drawing
+// still under way on other threads, which may write those blocks, ends
+// first; and given the texels it lets go of, which such drawing may still
+// sample.
 class GsMemoryFence {
 public:
     // Local memory blocks [first, last] are about to be read.
     virtual void BeforeRead(uint32_t first, uint32_t last) = 0;
-    // Texels handed out are about to be freed or written over.
-    virtual void BeforeRelease() = 0;
+    // Texels handed out and let go of: freed once nothing drawn before now
+    // may still sample them.
+    virtual void Release(GsTexels texels) = 0;
 
 protected:
     ~GsMemoryFence() = default;
@@ -64,6 +71,13 @@ protected:
 
 class GsTextureCache {
 public:
+    // The most textures kept: more than a frame streams, so that a texture
+    // placed again where it lay a frame or two before is still found.
+    static constexpr size_t kMaxEntries = 128;
+
+    // Room for every entry at once: a growing array would move the entries,
+    // and with them the texels' owners.
+    GsTextureCache() { m_entries.reserve(kMaxEntries); }
     void SetFence(GsMemoryFence* fence) { m_fence = fence; }
     // The texels of one level: base block tbp, width tbw (64-pixel units), the
     // level's size, read as TEX0's format with its colour table and TEXA.
@@ -71,16 +85,7 @@ public:
                      uint32_t w, uint32_t h, uint64_t texa);
     // TEXFLUSH (or a write the cache cannot place): every array is checked
     // against local memory before its next use.
-    void Flush() {
-        ++m_epoch;
-        const auto uncopied = [](const Entry& e) { return e.source.empty(); };
-        if (m_fence != nullptr && std::any_of(m_entries.begin(), m_entries.end(), uncopied)) m_fence->BeforeRelease();
-        std::erase_if(m_entries, uncopied);
-        if (m_entries.empty()) {
-            m_lowBlock = UINT32_MAX;
-            m_highBlock = 0;
-        }
-    }
+    void Flush();
     // Local memory blocks [first, last] were written; true when texels that
     // were trusted now have to be checked (or were dropped).
     bool Invalidate(uint32_t first, uint32_t last) {
@@ -97,6 +102,12 @@ public:
 
 private:
     bool InvalidateEntries(uint32_t first, uint32_t last);
+    struct Entry;
+    // The entries `drop` picks are let go of, their texels through the
+    // fence.
+    template <class Drop>
+    void DropEntries(Drop drop);
+    void LetGo(Entry& e);
     struct Key {
         uint32_t tbp, tbw, w, h;
         uint8_t psm, cpsm;
@@ -118,10 +129,7 @@ private:
         // A copy of the blocks the texels came from; empty for a texture
         // whose blocks are too many to copy, which is dropped instead.
         HostBytes source;
-        // Decoded texels are the host's cache, not the console's memory:
-        // they come from the C library so that drawing (frame shots, the
-        // window) never takes what the game has left of its arena.
-        std::vector<uint32_t, HostAllocator<uint32_t>> texels;
+        GsTexels texels;
     };
     std::vector<Entry, HostAllocator<Entry>> m_entries;
     // Every entry's blocks lie in [m_lowBlock, m_highBlock], so that a

@@ -50,17 +50,21 @@ bool InLivePlay() {
            CutsceneManager::Instance().GetState() == CutsceneManager::kIdle;
 }
 
-// Each pass's picture is drawn to its end before the next (the drawing
-// threads, when there are any, may not run on into it).
+// The drawing threads draw a pass's picture while the next pass sets its
+// own up, as the console's chip draws beside its main processor; the last
+// picture is drawn to its end inside the timing, so that no drawing runs on
+// into what follows.
 void Frames(benchmark::State& state) {
+    benchmark::IterationCount pass = 0;
     for (auto _ : state) {
         if (!bench::MatchRunning()) {
             state.SkipWithError("the match ended before its frames were played");
             break;
         }
         FramePass();
-        platform::Gs().FinishDrawing();
+        if (++pass == state.max_iterations) platform::Gs().FinishDrawing();
     }
+    platform::Gs().FinishDrawing();
 }
 
 void BM_MatchFramesDrawn(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // texels over a texture still sampled, buffers laid over each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -89,6 +90,19 @@ const Scenario kScenarios[] = {
          d.Texture(40);
          d.Triangles(kGsPrimIip | kGsPrimTme | kGsPrimFst, 30, 2);
      }},
+    {"drawn into a texture twice around other drawing, then sampled",
+     [](const Driver& d, std::vector<uint8_t>&) {
+         d.Frame(40);
+         d.Triangles(kGsPrimIip, 20, 30);
+         d.Frame(0);
+         d.Triangles(kGsPrimIip, 40, 31);
+         d.Frame(40);
+         d.Triangles(kGsPrimIip | kGsPrimAbe, 20, 32);
+         d.Frame(0);
+         d.Triangles(kGsPrimIip, 40, 33);
+         d.Texture(40);
+         d.Triangles(kGsPrimIip | kGsPrimTme | kGsPrimFst, 30, 34);
+     }},
     {"an upload into a frame being drawn, and a read-back",
      [](const Driver& d, std::vector<uint8_t>& out) {
          d.Frame(0);
@@ -115,6 +129,17 @@ const Scenario kScenarios[] = {
          d.Upload(48, 1, 0, 0, 64, 64, 2);
          d.Reg(kGsRegTexflush, 0);
          d.Triangles(kGsPrimTme | kGsPrimFst, 30, 8);
+     }},
+    {"new texels round after round over textures still being sampled",
+     [](const Driver& d, std::vector<uint8_t>&) {
+         d.Frame(0);
+         for (uint32_t i = 0; i < 24; ++i) {
+             const uint32_t page = i % 2 == 0 ? 48 : 110 + 2 * (i % 4);
+             d.Upload(page, 1, 0, 0, 64, 64, uint8_t(i));
+             d.Reg(kGsRegTexflush, 0);
+             d.Texture(page);
+             d.Triangles(kGsPrimTme | kGsPrimFst, 4, 20 + i);
+         }
      }},
     {"a wider buffer laid over one being drawn",
      [](const Driver& d, std::vector<uint8_t>&) {
@@ -161,6 +186,67 @@ TEST(GsDrawThreads, EveryScenarioLeavesMemoryAsTheCallersThreadDoes) {
             EXPECT_EQ(banded, alone);
         }
         EXPECT_GT(alone, 1000u);
+    }
+}
+
+// Drawing threads may still sample texels the texture cache lets go of, so
+// it hands them to its fence, which frees them once that drawing is done:
+// they must reach it whole, at the address handed out, however they are
+// let go of.
+struct KeepingFence : GsMemoryFence {
+    std::vector<GsTexels> released;
+    void BeforeRead(uint32_t, uint32_t) override {}
+    void Release(GsTexels texels) override { released.push_back(std::move(texels)); }
+};
+
+TEST(GsDrawThreads, TexelsLetGoOfReachTheFenceWhole) {
+    GsMemory memory;
+    GsClutBuffer clut;
+    const auto fill = [&](uint32_t block, uint32_t blocks, uint8_t seed) {
+        uint8_t* bytes = memory.Bytes() + size_t(block) * kGsBlockBytes;
+        for (uint32_t i = 0; i < blocks * kGsBlockBytes; ++i) bytes[i] = uint8_t(i * 7 + seed);
+    };
+    // A 32-bit texture at `block`, `size` pixels square (size * size / 64
+    // blocks).
+    const auto level = [&](GsTextureCache& cache, uint32_t block, uint32_t size) {
+        return cache.Level(memory, clut, 0, block, size / 64, size, size, 0);
+    };
+    struct Case {
+        const char* name;
+        uint32_t size;  // of the texture at block 0
+        std::function<void(GsTextureCache&)> letGo;
+    };
+    const Case cases[] = {
+        {"new bytes under a texture decoded again", 64,
+         [&](GsTextureCache& cache) {
+             fill(0, 64, 2);
+             cache.Flush();
+             level(cache, 0, 64);
+         }},
+        {"the oldest texture evicted", 64,
+         [&](GsTextureCache& cache) {
+             for (uint32_t i = 1; i <= GsTextureCache::kMaxEntries; ++i) {
+                 fill(i * 64, 64, uint8_t(i));
+                 level(cache, i * 64, 64);
+             }
+         }},
+        {"a texture too big to keep a copy of, dropped at TEXFLUSH", 1024,
+         [&](GsTextureCache& cache) { cache.Flush(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsTextureCache cache;
+        KeepingFence fence;
+        cache.SetFence(&fence);
+        fill(0, c.size * c.size / 64, 1);
+        const GsTexLevel first = level(cache, 0, c.size);
+        ASSERT_NE(first.texels, nullptr);
+        const std::vector<uint32_t> texels(first.texels, first.texels + size_t(c.size) * c.size);
+        c.letGo(cache);
+        const auto kept = std::find_if(fence.released.begin(), fence.released.end(),
+                                       [&](const GsTexels& t) { return t.data() == first.texels; });
+        ASSERT_NE(kept, fence.released.end());
+        EXPECT_TRUE(std::equal(kept->begin(), kept->end(), texels.begin(), texels.end()));
     }
 }
 
