@@ -7,6 +7,8 @@
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Arc.h"
 #include "ai/framework/Pitch.h"
+#include "ball/BallLaunch.h"
+#include "ball/BallPhysics.h"
 
 namespace Ai {
 
@@ -108,6 +110,23 @@ bool PassLineRunsIntoGoal(const Vector3& from, const Vector3& to, const PitchGoa
     if (dx * (line - from.x) <= 0.0f) return false;
     const float across = from.z + (line - from.x) / dx * dz;
     return std::fabs(across) <= goal.GetMouthWidth() * 0.5f + margin;
+}
+
+float GroundPassLaunchSpeed(const BallPhysics& ball, float distance, float time) {
+    const BallVec from = ball.GetPosition();
+    BallLaunch launch;
+    launch.SetupGroundPass(ball, BallVec(from.x + distance, 0.0f, from.z, 1.0f), time, BallVec(), 0);
+    const BallVec v = launch.initialState.m_velocity;
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+float GroundPassTimeWithinSpeed(const BallPhysics& ball, float distance, float time, float longest, float topSpeed,
+                                float framesPerSecond) {
+    if (!(framesPerSecond > 0.0f) || !(distance > 0.0f)) return time;
+    const float frame = 1.0f / framesPerSecond;
+    for (float t = time; t < longest; t = RoundToFrames(t + frame, framesPerSecond))
+        if (GroundPassLaunchSpeed(ball, distance, t) <= topSpeed) return t;
+    return longest > time ? longest : time;
 }
 
 float SquaredDistanceToSegment(const Vector3& point, const Vector3& start, const Vector3& end) {

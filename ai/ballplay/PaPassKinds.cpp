@@ -133,7 +133,16 @@ float PaGroundPass::PlanGroundStrike(float minimumTime) {
     const float minimumSpeed = 16.0f + turn * ((18.0f + 9.0f * Ability(passer, kKickPower, 0.5f)) - 16.0f);
     float minimum = minimumTime;
     if (d / minimumSpeed > minimum) minimum = d / minimumSpeed;
-    return GroundPassFlightTime(u, d, minimum, FramesPerSecond());
+    const float fps = FramesPerSecond();
+    const float t = GroundPassFlightTime(u, d, minimum, fps);
+    // The passer's pace bounds the speed the ball leaves his foot at, not
+    // only its mean over the roll: a long pass at the curve's fast point
+    // left at up to 44 m/s (a 38 m/s ground pass went into its passer's own
+    // goal).
+    const Ball* ball = reception::GetBall();
+    if (!ball) return t;
+    const float slow = GroundPassFlightTime(1.0f, d, 0.0f, fps);
+    return GroundPassTimeWithinSpeed(ball->GetPhysics(), d, t, slow > t ? slow : t, minimumSpeed, fps);
 }
 
 float PaGroundPass::SetUpLaunch(float distance) {

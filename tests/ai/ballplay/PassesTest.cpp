@@ -19,8 +19,11 @@
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamTactics.h"
+#include "ball/BallLaunchCategory.h"
+#include "ball/BallPhysics.h"
 #include "core/EventManager.h"
 #include "tests/common/MatchHarness.h"
+#include "tests/common/SampleDisc.h"
 
 namespace {
 
@@ -54,6 +57,46 @@ TEST(PassCurves, GroundPassCurve) {
     // above the fast point; 27 m/s at full power leaves the fast point.
     EXPECT_NEAR(Ai::GroundPassTime(0.0f, false, 7.0f, 0.0f, kFps), Frames(7.0f / 18.0f), 1e-5f);
     EXPECT_NEAR(Ai::GroundPassTime(1.0f, false, 7.0f, 0.0f, kFps), Frames(0.27f), 1e-5f);
+}
+
+// A ground pass's flight time leaves the foot no faster than the kick's top
+// speed: from the curve's fast point a 25 m pass asked about 39 m/s and a
+// 40 m one 44 m/s (a 38 m/s ground pass went into its passer's own goal).
+// A pass the curve already plays within the speed keeps its time; one that
+// no time up to the slow point brings within it gets the slow point.
+TEST(PassCurves, AGroundPassLeavesTheFootNoFasterThanTheKick) {
+    test::SampleDisc::Mount();
+    LaunchSolverSets::ms_instance.Load();
+    BallPhysics ball(nullptr, BallTiming{kFps, 1.0f / kFps});
+    ball.m_position = BallVec(0.0f, 0.108f, 0.0f, 1.0f);
+    struct Case {
+        float distance, shape, top;
+        bool kept;  // the curve's time is already within the top speed
+    };
+    const Case cases[] = {
+        {8.0f, 0.0f, 27.0f, true},  {20.0f, 1.0f, 27.0f, true},  {25.0f, 0.0f, 27.0f, false},
+        {30.0f, 0.0f, 27.0f, false}, {40.0f, 0.5f, 27.0f, false}, {25.0f, 0.0f, 16.0f, false},
+    };
+    for (const Case& c : cases) {
+        const float curve = Ai::GroundPassFlightTime(c.shape, c.distance, 0.0f, kFps);
+        const float slow = Ai::GroundPassFlightTime(1.0f, c.distance, 0.0f, kFps);
+        const float t = Ai::GroundPassTimeWithinSpeed(ball, c.distance, curve, slow, c.top, kFps);
+        EXPECT_EQ(t == curve, c.kept) << c.distance << " m at " << c.shape;
+        EXPECT_GE(t, curve) << c.distance;
+        EXPECT_LE(t, slow + 1e-5f) << c.distance;
+        const float speed = Ai::GroundPassLaunchSpeed(ball, c.distance, t);
+        if (t < slow) {
+            EXPECT_LE(speed, c.top) << c.distance << " m at " << c.shape;
+            // The shortest such time: a frame sooner is too fast.
+            if (!c.kept) {
+                EXPECT_GT(Ai::GroundPassLaunchSpeed(ball, c.distance, t - 1.0f / kFps), c.top) << c.distance;
+            }
+        }
+        EXPECT_NEAR((t - 1e-6f) * kFps, std::round((t - 1e-6f) * kFps), 1e-3f) << c.distance;
+    }
+    // Nothing to pass: the time as given.
+    EXPECT_EQ(Ai::GroundPassTimeWithinSpeed(ball, 0.0f, 0.5f, 1.0f, 27.0f, kFps), 0.5f);
+    LaunchSolverSets::ms_instance.Release();
 }
 
 TEST(PassCurves, LaneOpenness) {
@@ -314,7 +357,7 @@ TEST_F(PassInMatch, APassLineRunsIntoTheGoalOnlyTowardsItsMouth) {
 
 // A ground pass back to the keeper in line with his goal is played softly
 // though an opponent presses its lane; the same pass across the pitch is
-// struck hard.
+// struck harder (as hard as the passer's kick leaves it).
 TEST_F(PassInMatch, APassBackTowardsHisOwnGoalIsPlayedSoftly) {
     const float line = m_team->GetOwnGoal()->GetGoalLineX(), back = line > 0.0f ? 1.0f : -1.0f;
     Ai::Player* keeper = m_team->GetKeeper();
@@ -334,7 +377,7 @@ TEST_F(PassInMatch, APassBackTowardsHisOwnGoalIsPlayedSoftly) {
     const float toGoal = flight(from, from + Vector3(back * d, 0.0f, 0.0f, 0.0f));
     const float across = flight(from, from + Vector3(0.0f, 0.0f, d, 0.0f));
     EXPECT_GE(toGoal, Ai::GroundPassFlightTime(Ai::kOwnGoalLinePassShape, d, 0.0f, kFps) - 1e-4f);
-    EXPECT_LT(across, toGoal - 0.1f);
+    EXPECT_LT(across, toGoal - 1.0f / kFps);
 }
 
 TEST_F(PassInMatch, LaneTurnsToTheNearestFreeDirection) {
