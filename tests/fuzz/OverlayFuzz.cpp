@@ -3,6 +3,7 @@
 // flags and CamFace slots, or the entries), then taken by the database and,
 // when taken, read back and saved again. A card's data is reported and
 // refused, never stopped on: any fatal stop here is a fault.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -26,8 +27,11 @@ World& TheWorld() {
 }
 
 std::vector<uint8_t> Seed(uint8_t where, const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> out = {where};
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    // Sized first: GCC 12 misreads an insert after a one-byte list as an
+    // overrun (-Warray-bounds) in the release build.
+    std::vector<uint8_t> out(bytes.size() + 1);
+    out[0] = where;
+    std::copy(bytes.begin(), bytes.end(), out.begin() + 1);
     return out;
 }
 
