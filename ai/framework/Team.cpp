@@ -577,6 +577,8 @@ void Team::RefreshLineUp() {
         if (slot && freedCount < kMaxPlayers) freed[freedCount++] = slot, slot = nullptr;
     // Listed ids without a player get one, on a leaving player's entity.
     const bool computer = !HasHumanControllers();
+    Player* newcomers[kMaxPlayers];
+    int32_t newcomerCount = 0;
     for (int32_t j = 0; j < listed && m_playerCount < kMaxPlayers; ++j) {
         if (FindPlayerById(ids[j], 0)) continue;
         Player* player = new Player(this);
@@ -592,6 +594,7 @@ void Team::RefreshLineUp() {
         for (int32_t slot = 0; slot < kNumSquadSlots && recordSlot < 0; ++slot)
             if (squad.players[slot].playerId == ids[j]) recordSlot = slot;
         player->SetUp(j, Player::kDefaultRole, computer, true, recordSlot);
+        newcomers[newcomerCount++] = player;
     }
     for (int32_t i = 0; i < freedCount; ++i) {
         bool kept = false;
@@ -614,6 +617,12 @@ void Team::RefreshLineUp() {
         const int32_t wanted = i == 0 && keeper ? Player::kKeeperRole : Player::kDefaultRole;
         if (m_pPlayers[i]->GetDefaultRoleId() != wanted) m_pPlayers[i]->SetDefaultRoleId(wanted);
     }
+    // Newcomers join the team's current role at once, numbered and with their
+    // default roles: a presentation waits for the whole line-up in its role,
+    // and a following role of the same kind takes over only the players its
+    // predecessor held (a booking after the substitutions never ended).
+    if (TeamRole* front = GetFrontRole())
+        for (int32_t i = 0; i < newcomerCount; ++i) front->AddPlayer(newcomers[i]);
     RebuildFormationData();
     GameServices::TeamPlay().ResetOpponentDistances();
 }

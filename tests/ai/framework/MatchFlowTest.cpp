@@ -330,6 +330,35 @@ TEST_F(MatchFlow, SubstitutionsPendingAtAGoalGoAfterTheReplayBeforeTheKickOff) {
     }
 }
 
+// A goal scored while a foul's booking waited (advantage played): the
+// goal's replay, the substitutions pending, then the booking. The booking's
+// presentation waits for every player of both line-ups in its team role, so
+// the substitutes must be in it, or the match never goes on to the kick-off.
+TEST_F(MatchFlow, ABookingAfterTheSubstitutionsAtAGoalGoesOnToTheKickOff) {
+    m_match->StartMatch();
+    const int16_t homeOff = OnPitchId(0, 5), homeOn = BenchId(0);
+    const int16_t awayOff = OnPitchId(1, 7), awayOn = BenchId(1);
+    ASSERT_TRUE(gMatchManager.GetTeamManager(0).RequestSubstitution(homeOff, homeOn));
+    ASSERT_TRUE(gMatchManager.GetTeamManager(1).RequestSubstitution(awayOff, awayOn));
+    auto* goal = Make<GsGoalScored>(CLASS_GSGOALSCORED);
+    goal->SetScorer(&P(1, 9), false);
+    auto* booking = Make<GsBooking>(CLASS_GSBOOKING);
+    booking->SetBooking(&P(1, 4), &P(0, 8), RefereeDecision::kTackle, false);
+    P(1, 4).SetDisciplineStatus(IncidentDecision::kBooked);
+    goal->AttachNextState(booking);
+    booking->AttachNextState(KickOff(0));
+    const size_t before = m_match->States().size();
+    goal->Activate();
+    ASSERT_TRUE(RunUntil(CLASS_GSKICKOFF)) << "stuck in state " << TheGame().GetStateId();
+    EXPECT_EQ(StatesFrom(before),
+              (std::vector<int32_t>{CLASS_GSGOALSCORED, CLASS_GSAUTOREPLAY, CLASS_GSSUBSTITUTION, CLASS_GSBOOKING,
+                                    CLASS_GSAUTOREPLAY, CLASS_GSKICKOFF}));
+    EXPECT_NE(T(0).FindPlayerById(homeOn, 0), nullptr);
+    EXPECT_EQ(T(0).FindPlayerById(homeOff, 0), nullptr);
+    EXPECT_NE(T(1).FindPlayerById(awayOn, 0), nullptr);
+    EXPECT_EQ(T(1).FindPlayerById(awayOff, 0), nullptr);
+}
+
 // A goal's automatic replay with people on both sides: only the pads of the
 // side it features may skip it; outside the replay every pad may.
 TEST_F(MatchFlow, OnlyTheFeaturedSidesPadsMaySkipAGoalReplay) {
