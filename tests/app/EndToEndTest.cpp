@@ -1443,7 +1443,10 @@ TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
     for (int frame = 7300; frame <= 9900; frame += 200)
         pads += std::to_string(frame) + " type ADA\n" + std::to_string(frame + 5) + " key Enter\n";
     pads += PadZeroPresses({{10400, "DOWN"}, {10420, "DOWN"}, {10440, "CROSS"}});
-    const GameRun run = RunGame("--match challenge --frames 10700", pads, test::DiscDir(), card.Dir());
+    // A clock whose challenge scores enough for the table (at the harness's
+    // own the sides draw 0-0 with a score of 0, which opens no name entry).
+    const GameRun run =
+        RunGame("--match challenge --frames 10700 --clock 2026-01-02T12:00:00", pads, test::DiscDir(), card.Dir());
     ASSERT_TRUE(InOrder(run.output, {"Match: the match opens the in-game menus (type 12)", "Match menus: type 12",
                                      ") placed 1 in the high scores", "Challenge: score ", ", code ",
                                      "Match: the in-game menus ask for the front end", "User profile saved to "}))
