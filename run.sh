@@ -16,9 +16,12 @@ if [ $# -eq 0 ]; then
   # The default run walks the menus from the title into the computer demo
   # (content/pads/frontend-demo.pads), keeps every 50th displayed frame as a
   # picture, so the start-up screens and the menus can be looked at, and the
-  # sound in build/demo.wav; the paths are printed.
+  # sound in build/demo.wav; the paths are printed. Its clock is fixed on a
+  # day whose demo match has a goal and its automatic replay, so every run
+  # shows the same match.
   rm -rf build/shots
-  set -- --pads content/pads/frontend-demo.pads --shots build/shots:50 --wav build/demo.wav
+  set -- --pads content/pads/frontend-demo.pads --shots build/shots:50 --wav build/demo.wav \
+    --clock 2026-01-03T12:00:00
   echo "Demo sound: build/demo.wav"
 fi
 exec ./scripts/run-game.sh build "$@"
