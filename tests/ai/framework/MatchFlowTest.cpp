@@ -96,6 +96,23 @@ protected:
     // The on-pitch player at the index and the squad's first substitute.
     int16_t OnPitchId(int32_t side, int32_t index) const { return gMatchData.Team(side).players[index].playerId; }
     int16_t BenchId(int32_t side) const { return gMatchData.Team(side).players[gMatchData.startingPlayers].playerId; }
+    // One change asked on each side (home's sixth and away's eighth player
+    // for the first on the bench), then whether the line-ups made them.
+    struct Changes {
+        int16_t off[2], on[2];
+    };
+    Changes AskOneChangeEachSide() const {
+        const Changes changes{{OnPitchId(0, 5), OnPitchId(1, 7)}, {BenchId(0), BenchId(1)}};
+        for (int32_t side = 0; side < 2; ++side)
+            EXPECT_TRUE(gMatchManager.GetTeamManager(side).RequestSubstitution(changes.off[side], changes.on[side]));
+        return changes;
+    }
+    void ExpectChangesMade(const Changes& changes) {
+        for (int32_t side = 0; side < 2; ++side) {
+            EXPECT_NE(T(side).FindPlayerById(changes.on[side], 0), nullptr) << side;
+            EXPECT_EQ(T(side).FindPlayerById(changes.off[side], 0), nullptr) << side;
+        }
+    }
 
     std::unique_ptr<MatchHarness> m_match;
     int32_t m_savedHalfMinutes = 3;
@@ -289,12 +306,9 @@ TEST_F(MatchFlow, GoalCutscenes) {
 // state featuring the home team, then the kick-off with the new line-ups.
 TEST_F(MatchFlow, SubstitutionsPendingAtAGoalGoAfterTheReplayBeforeTheKickOff) {
     m_match->StartMatch();
-    const int16_t homeOff = OnPitchId(0, 5), homeOn = BenchId(0);
-    const int16_t awayOff = OnPitchId(1, 7), awayOn = BenchId(1);
-    ASSERT_TRUE(gMatchManager.GetTeamManager(0).RequestSubstitution(homeOff, homeOn));
-    ASSERT_TRUE(gMatchManager.GetTeamManager(1).RequestSubstitution(awayOff, awayOn));
-    const PlayerEntity* leaving[2] = {T(0).FindPlayerById(homeOff, 0)->GetEntity(),
-                                      T(1).FindPlayerById(awayOff, 0)->GetEntity()};
+    const Changes changes = AskOneChangeEachSide();
+    const PlayerEntity* leaving[2] = {T(0).FindPlayerById(changes.off[0], 0)->GetEntity(),
+                                      T(1).FindPlayerById(changes.off[1], 0)->GetEntity()};
     auto* goal = Make<GsGoalScored>(CLASS_GSGOALSCORED);
     goal->SetScorer(&P(1, 9), false);
     goal->AttachNextState(KickOff(0));
@@ -313,14 +327,12 @@ TEST_F(MatchFlow, SubstitutionsPendingAtAGoalGoAfterTheReplayBeforeTheKickOff) {
     EXPECT_EQ(StatesFrom(before), (std::vector<int32_t>{CLASS_GSGOALSCORED, CLASS_GSAUTOREPLAY, CLASS_GSSUBSTITUTION,
                                                          CLASS_GSKICKOFF}));
     EXPECT_EQ(m_match->ModeRequests(), (std::vector<int32_t>{GsAutoReplay::kReplayMode}));
-    EXPECT_NE(T(0).FindPlayerById(homeOn, 0), nullptr);
-    EXPECT_EQ(T(0).FindPlayerById(homeOff, 0), nullptr);
-    EXPECT_NE(T(1).FindPlayerById(awayOn, 0), nullptr);
-    EXPECT_EQ(T(1).FindPlayerById(awayOff, 0), nullptr);
+    ExpectChangesMade(changes);
     EXPECT_FALSE(gMatchManager.HasPendingSubstitutions());
     // Each substitute comes on in the player entity the cut-scene people's
     // load queue built for him, and nothing of his is left queued.
-    for (const auto& [side, on] : {std::pair<int32_t, int16_t>{0, homeOn}, {1, awayOn}}) {
+    for (int32_t side = 0; side < 2; ++side) {
+        const int16_t on = changes.on[side];
         const Player* player = T(side).FindPlayerById(on, 0);
         ASSERT_NE(player, nullptr);
         ASSERT_NE(player->GetEntity(), nullptr) << side;
@@ -336,10 +348,7 @@ TEST_F(MatchFlow, SubstitutionsPendingAtAGoalGoAfterTheReplayBeforeTheKickOff) {
 // the substitutes must be in it, or the match never goes on to the kick-off.
 TEST_F(MatchFlow, ABookingAfterTheSubstitutionsAtAGoalGoesOnToTheKickOff) {
     m_match->StartMatch();
-    const int16_t homeOff = OnPitchId(0, 5), homeOn = BenchId(0);
-    const int16_t awayOff = OnPitchId(1, 7), awayOn = BenchId(1);
-    ASSERT_TRUE(gMatchManager.GetTeamManager(0).RequestSubstitution(homeOff, homeOn));
-    ASSERT_TRUE(gMatchManager.GetTeamManager(1).RequestSubstitution(awayOff, awayOn));
+    const Changes changes = AskOneChangeEachSide();
     auto* goal = Make<GsGoalScored>(CLASS_GSGOALSCORED);
     goal->SetScorer(&P(1, 9), false);
     auto* booking = Make<GsBooking>(CLASS_GSBOOKING);
@@ -353,10 +362,7 @@ TEST_F(MatchFlow, ABookingAfterTheSubstitutionsAtAGoalGoesOnToTheKickOff) {
     EXPECT_EQ(StatesFrom(before),
               (std::vector<int32_t>{CLASS_GSGOALSCORED, CLASS_GSAUTOREPLAY, CLASS_GSSUBSTITUTION, CLASS_GSBOOKING,
                                     CLASS_GSAUTOREPLAY, CLASS_GSKICKOFF}));
-    EXPECT_NE(T(0).FindPlayerById(homeOn, 0), nullptr);
-    EXPECT_EQ(T(0).FindPlayerById(homeOff, 0), nullptr);
-    EXPECT_NE(T(1).FindPlayerById(awayOn, 0), nullptr);
-    EXPECT_EQ(T(1).FindPlayerById(awayOff, 0), nullptr);
+    ExpectChangesMade(changes);
 }
 
 // A goal's automatic replay with people on both sides: only the pads of the
