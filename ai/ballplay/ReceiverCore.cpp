@@ -1163,7 +1163,17 @@ bool ReceiverPrivateCore::MeetAtTheFeet(Receiver* winner) {
 
 bool ReceiverPrivateCore::FetchRestingBall(Receiver* winner) {
     Player* player = winner ? winner->GetPlayer() : nullptr;
-    if (!player || player->GetCurrentAction()) return false;
+    if (!player) return false;
+    // A keeper's save was planned for a moving ball: at rest it never comes
+    // to his hands, and he would hold the save (and the ball lie there, the
+    // reception's only entry his) for good.
+    if (const PlayerAction* current = player->GetCurrentAction()) {
+        if (!current->IsA(CLASS_PAKEEPERSAVE)) return false;
+        platform::Tracef(platform::kTraceReceptions, "AI: keeper %d gives up his save for the ball at rest\n",
+                         int(player->GetPlayerId()));
+        player->FinishAction();
+        if (player->GetCurrentAction()) return false;
+    }
     if (winner->GetControlAction()) winner->ReleaseControlAction();
     return TouchAtTheFeet(winner);
 }

@@ -24,6 +24,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/KeeperActions.h"
 #include "ball/BallLaunch.h"
 #include "platform/Trace.h"
 #include "tests/ai/ballplay/ReceptionFixture.h"
@@ -208,6 +209,34 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
         Core().Stop();
         action->ReleaseReference();
     }
+}
+
+// A keeper's save planned for a moving ball never comes to his hands once
+// the ball has stopped (against a body that met it, out of his reach): the
+// keeper, the reception's winner, gives the save up and goes for the ball,
+// or nobody would play it again.
+TEST_F(CoreInMatch, AKeeperGivesUpHisSaveForABallComeToRest) {
+    Ai::Player& keeper = P(0, 0);
+    const float goalX = keeper.GetTeam()->GetOwnGoal()->GetGoalLineX();
+    const float out = goalX > 0.0f ? -1.0f : 1.0f;
+    keeper.SetPosition(Vector3(goalX + 7.0f * out, 0.0f, 1.0f, 1.0f));
+    Kick(Vector3(goalX + 22.0f * out, 0.5f, 0.0f, 1.0f), Vector3(-16.0f * out, 1.5f, 0.3f, 0.0f));
+    m_match->Run(1);
+    auto* save = new Ai::PaKeeperSave(&keeper);
+    save->AddReference();
+    save->SetUp(Ai::PaKeeperSave::kParry, false, 60.0f, 9e20f);
+    ASSERT_TRUE(save->IsFeasible());
+    save->Start();
+    ASSERT_EQ(keeper.GetCurrentAction(), save);
+    BallRef().PlaceAt(Vector3(goalX + 13.0f * out, 0.11f, -4.6f, 1.0f));
+    ASSERT_EQ(BallRef().GetPhysics().m_state, kBallAtRest);
+    AddEntry(2, keeper, 1.0f);
+    Core().SetWinner(2);
+    Core().SetBallRested(1);
+    for (int i = 0; i < 5 && keeper.GetCurrentAction() == save; ++i) m_match->Run(1);
+    EXPECT_NE(keeper.GetCurrentAction(), save);
+    Core().Stop();
+    save->ReleaseReference();
 }
 
 // An entry that follows its player's own action keeps it while that action
