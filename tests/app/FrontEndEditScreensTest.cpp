@@ -738,6 +738,18 @@ TEST_F(FrontEndEditScreens, TheFiguresFaceIsThePlayersOwnAsTheMatchComposesIt) {
     EXPECT_EQ(TexManager::GetTexId("_menukit_face.pim"), -1);
 }
 
+// The sample's first team as the front end's squads hold it: its own data,
+// under a team manager.
+struct OwnSquad {
+    StaticTeamData team;
+    TeamManager manager;
+    OwnSquad() {
+        gStatsDatabase.LoadTeamFullData(0, team);
+        manager.Reset(false);
+        manager.SetTeam(&team);
+    }
+};
+
 // In a season's context a team-management list keeps the module's player
 // information and season figures beside it, following the cursor.
 TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesideIt) {
@@ -753,11 +765,9 @@ TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesid
     }
     // The front end's squads: the team's own data.
     Menu::m_IsOutGame = true;
-    StaticTeamData team;
-    gStatsDatabase.LoadTeamFullData(0, team);
-    TeamManager manager;
-    manager.Reset(false);
-    manager.SetTeam(&team);
+    OwnSquad squad;
+    const StaticTeamData& team = squad.team;
+    TeamManager& manager = squad.manager;
     TeamManagementMenu half(TextID{7}, &m_control, TrueFunc);
     half.SetTeamManager(&manager);
     TeamManagementMenu::m_Context = 1;
@@ -846,11 +856,8 @@ TEST_F(FrontEndEditScreens, AnEditedTeamAndTheChallengeKeepTheWideInformationOnl
     test::CompiledEntry look(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     LoadMenuXmlChunk(look.bytes, "CustomPlayerInfoPopupMenu", look.size, nullptr);
     Menu::m_IsOutGame = true;
-    StaticTeamData team;
-    gStatsDatabase.LoadTeamFullData(0, team);
-    TeamManager manager;
-    manager.Reset(false);
-    manager.SetTeam(&team);
+    OwnSquad squad;
+    TeamManager& manager = squad.manager;
     for (int context : {2, 3}) {
         TeamManagementMenu half(TextID{7}, &m_control, TrueFunc);
         half.SetTeamManager(&manager);
