@@ -113,8 +113,10 @@ void CommentaryModule::Configure() {
     // A language without a bank stays silent.
     if (element == nullptr) return;
     m_Bank.Load(element);
+    // A folder that shares another's bank reads that one's tables too.
+    const char* tablesFolder = *Text(element, "Tables") != '\0' ? Text(element, "Tables") : folder;
     char path[96];
-    std::snprintf(path, sizeof path, "%s%sCommentary.xml", kSoundDirectory, folder);
+    std::snprintf(path, sizeof path, "%s%.40sCommentary.xml", kSoundDirectory, tablesFolder);
     XmlFile tables(path);
     director.Load(tables.RootNode(), path);
     const XmlNode* pak = tables.RootNode()->SelectSingleNode("MiniPak");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "sound/commentary/CommentaryTriggers.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
+#include "tests/common/TestPaths.h"
 #include "tests/data/StatsWorldFixture.h"
 #include "tools/mkcommentary/CommentaryMaker.h"
 
@@ -97,6 +99,16 @@ TEST(CommentaryTool, PhraseListsAreCheckedLineByLine) {
         {"teams 160 3 Go on\n", "1: want teams NUMBER KIND TEMPLATE with {team}"},
         {"teams 3 3 {team}\nlist 3 1\n", "list 3 given twice"},
         {"scores big\n", "1: want scores small, large or named"},
+        {"voice -v\n", "1: want voice NAME (letters, digits and dashes)"},
+        {"voice fr fr\n", "1: want voice NAME (letters, digits and dashes)"},
+        {"words\n", "1: want words W0 W1 ..."},
+        {"say score {h} zu\n", "1: say score wants {a} in its text"},
+        {"say draw zu\n", "1: say draw wants {n} in its text"},
+        {"say against gegen\n", "1: say against wants {team} in its text"},
+        {"say hello there\n", "1: want say nil|score|draw|nildraw|against TEXT"},
+        {"say nil\n", "1: want say nil|score|draw|nildraw|against TEXT"},
+        // A saying ends the list before it, wherever it stands.
+        {"list 3 1\nvoice de\n- hallo\n", "3: a phrase outside a list"},
     };
     for (const auto& c : cases) {
         mkcommentary::PhraseText text;
@@ -163,6 +175,103 @@ TEST(CommentaryTool, ATinyBankAndItsDocumentRoundTrip) {
     EXPECT_EQ(d.PlayerName(1, 0).forms[1], &d.Phrase(9));
     EXPECT_EQ(d.TeamName(0, 0), nullptr);
     d.Clear();
+}
+
+// Speaks nothing and remembers every text it was given.
+class ListeningVoice : public mkcommentary::Voice {
+public:
+    bool Speak(const std::string& text, std::vector<int8_t>* out, std::string*) override {
+        heard.push_back(text);
+        out->assign(1, 1);
+        return true;
+    }
+    std::string Version() override { return "listening"; }
+    std::vector<std::string> heard;
+};
+
+// A language says the numbers, scorelines and a team's "against" form in
+// its own words, wherever its sayings stand in the text; a number past its
+// words is written in digits for the voice; a text without sayings is
+// English.
+TEST(CommentaryTool, ALanguageSaysItsOwnNumbersAndScores) {
+    const struct {
+        const char* sayings;
+        const char* voice;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"words null eins zwei drei vier fünf\nsay nil null\nsay score {h} zu {a}\nsay draw {n} zu {n}\n"
+         "say nildraw null zu null\nsay against gegen {team}\nvoice de\n",
+         "de",
+         {"Nummer eins", "Nummer 7", "null zu null", "zwei zu zwei", "zwei zu eins", "null zu fünf",
+          "drei zu eins", "gegen Rovers", "null.", "fünf"}},
+        {"",
+         "en-gb",
+         {"Nummer one", "Nummer seven", "nil nil", "two all", "two one", "nil five", "three one", "against Rovers",
+          "nil.", "five"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.voice);
+        mkcommentary::PhraseText text;
+        std::string error;
+        // The numbers and scores come before the sayings that word them.
+        ASSERT_TRUE(mkcommentary::ParsePhraseText(std::string("numbers 279 3 1 7 Nummer {n}\nscores small\n"
+                                                              "scores named\nteam 12 Rovers\n") +
+                                                      c.sayings,
+                                                  &text, &error))
+            << error;
+        EXPECT_EQ(text.sayings.voice, c.voice);
+        ListeningVoice voice;
+        mkcommentary::Made made;
+        ASSERT_TRUE(mkcommentary::MakeCommentary(text, "test", "TEST.BNK", voice, &made, &error)) << error;
+        for (const std::string& phrase : c.said)
+            EXPECT_NE(std::find(voice.heard.begin(), voice.heard.end(), phrase), voice.heard.end()) << phrase;
+    }
+}
+
+// Names given a voice of their own: that voice says only the names, the
+// language's voice the words around them, and a phrase that names a team
+// is its words, a short gap and the name.
+TEST(CommentaryTool, NamesCanHaveAVoiceOfTheirOwn) {
+    mkcommentary::PhraseText text;
+    std::string error;
+    ASSERT_TRUE(mkcommentary::ParsePhraseText("namevoice en-gb\nteams 160 3 {team} が リード\nteam 12 Rovers\n"
+                                              "player 301 Smithson\n",
+                                              &text, &error))
+        << error;
+    EXPECT_EQ(text.sayings.nameVoice, "en-gb");
+    ListeningVoice voice, names;
+    mkcommentary::Made made;
+    ASSERT_TRUE(mkcommentary::MakeCommentary(text, "japanese", "J.BNK", voice, &made, &error, &names)) << error;
+    EXPECT_EQ(voice.heard, (std::vector<std::string>{"が リード", "against"}));
+    EXPECT_EQ(names.heard, (std::vector<std::string>{"Rovers", "Smithson"}));
+    // The team list's phrase is the first block: the words (one sample),
+    // the gap, the name (one sample).
+    const uint32_t size = Le32(made.bank, 16 + 28);
+    EXPECT_EQ(size, 16u + 2u + static_cast<uint32_t>(mkcommentary::kBankRate * 0.08));
+}
+
+// A batch of phrases parts at its long breaks only: a phrase's own short
+// pause stays inside it, and the quiet before the first phrase and after
+// the last makes no part.
+TEST(CommentaryTool, ABatchPartsAtItsBreaks) {
+    constexpr int kRate = 1000;
+    std::vector<int16_t> samples;
+    auto add = [&](double seconds, int16_t level) {
+        for (int i = 0; i < int(seconds * kRate); ++i) samples.push_back(i % 2 ? level : int16_t(-level));
+    };
+    add(0.3, 0);     // the lead-in
+    add(0.5, 5000);  // the first phrase: a word, a short pause, a word
+    add(0.4, 100);
+    add(0.5, 5000);
+    add(2.0, 0);     // a break
+    add(0.2, 5000);  // the second phrase
+    add(2.0, 10);    // a break, then the end
+    const std::vector<std::vector<int16_t>> parts = mkcommentary::PartAtBreaks(samples, kRate);
+    ASSERT_EQ(parts.size(), 2u);
+    // The first part ends, and the second begins, in the middle of the break.
+    EXPECT_EQ(parts[0].size(), size_t(300 + 500 + 400 + 500 + 1000));
+    EXPECT_EQ(parts[1].size(), samples.size() - parts[0].size());
+    EXPECT_TRUE(mkcommentary::PartAtBreaks(std::vector<int16_t>(5000, 0), kRate).empty());
 }
 
 // The names of a generated world's teams and squads, the lists that name
@@ -434,6 +543,56 @@ TEST_F(Module, ThePhrasesOfTheDiscsBankPlayOnAKeptChannel) {
     // A lost channel of another index under our name still drops the record.
     EventManager::ms_instance.Emit(Sound::LostStreamChannel{channel + 1, CommentaryModule::kModuleName});
     EXPECT_EQ(m->GetChannelRecord(), nullptr);
+}
+
+// Every language the launcher can choose finds its own bank and tables on
+// the disc (the regional editions' folders their language's), and a folder
+// the document does not name stays silent.
+TEST_F(Module, EveryLauncherLanguageHasItsBank) {
+    CommentaryModule* m = CommentaryModule::GetInstance();
+    ASSERT_NE(m, nullptr);
+    CommentaryDirector& d = CommentaryDirector::GetInstance();
+    static const char* gLabel = "english";
+    static int gVersion = 0;
+    Commentary::SetSettingsReader([](int* version, int*, const char** label) {
+        *version = gVersion;
+        *label = gLabel;
+    });
+    const struct {
+        int version;
+        const char* label;
+        const char* bank;  // null: silent
+    } cases[] = {
+        {0, "french", "FRENCH.BNK"},     {0, "german", "GERMAN.BNK"},       {0, "spanish", "SPANISH.BNK"},
+        {0, "italian", "ITALIAN.BNK"},   {0, "dutch", "DUTCH.BNK"},         {0, "portuguese", "PORTUGUESE.BNK"},
+        {0, "japanese", "JAPANESE.BNK"}, {12, "swedish", "SWEDISH.BNK"},    {12, "danish", "DANISH.BNK"},
+        {12, "norwegian", "NORWEGIAN.BNK"}, {12, "finnish", "FINNISH.BNK"}, {0, "korean", "KOREAN.BNK"},
+        {3, "french", "FRENCH.BNK"},     {3, "dutch", "DUTCH.BNK"},         {8, "english", nullptr},
+        {0, "english", "ENGLISH.BNK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + c.label);
+        gVersion = c.version;
+        gLabel = c.label;
+        m->Configure();
+        if (c.bank == nullptr) {
+            EXPECT_EQ(m->GetBank().GetBankSize(), 0u);
+            EXPECT_EQ(d.GetPhraseCount(), 0);
+            continue;
+        }
+        std::ifstream bank(test::BuildDir() + "/iop-stage/" + c.bank, std::ios::binary | std::ios::ate);
+        ASSERT_TRUE(bank.good());
+        EXPECT_EQ(m->GetBank().GetBankSize(), static_cast<uint64_t>(bank.tellg()));
+        // The same lists in every language: the scorelines where the
+        // director looks for them, and every phrase inside the bank.
+        ASSERT_GT(d.GetPhraseCount(), 1000);
+        EXPECT_GE(d.FindInList(572, 2463 + 6 * 2 + 1), 0);
+        EXPECT_NE(d.GetList(508), nullptr);
+        for (int i = 0; i < d.GetPhraseCount(); ++i)
+            ASSERT_LE(uint64_t{d.Phrase(i).offset} + d.Phrase(i).size, m->GetBank().GetBankSize()) << i;
+    }
+    Commentary::SetSettingsReader(nullptr);
+    m->Configure();
 }
 
 TEST(CommentaryModule, TheLanguageFolderByGameVersion) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +26,11 @@ namespace mkcommentary {
 namespace {
 
 // Changes whenever the same text and voice would give other bytes.
-constexpr const char* kToolVersion = "mkcommentary 2";
+constexpr const char* kToolVersion = "mkcommentary 3";
 
 // The synthesiser's settings: one of its own formant voices (never an
 // add-on voice with a licence of its own), a steady commentator's pace.
 const char* const kSynthesiser = "espeak-ng";
-const char* const kSynthVoice = "en-gb";
 const char* const kSynthSpeed = "170";
 const char* const kSynthPitch = "40";
 const char* const kSynthAmplitude = "120";
@@ -61,20 +61,37 @@ std::string RestAfterWords(const std::string& line, int k) {
     return Trim(line.substr(at));
 }
 
-std::string Words(int n) {
+std::string EnglishWords(int n) {
     static const char* const kSmall[] = {"nought",  "one",     "two",       "three",    "four",
                                          "five",    "six",     "seven",     "eight",    "nine",
                                          "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
                                          "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
     static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty",
                                         "ninety"};
-    if (n < 0) return "minus " + Words(-n);
+    if (n < 0) return "minus " + EnglishWords(-n);
     if (n < 20) return kSmall[n];
     if (n < 100) return std::string(kTens[n / 10]) + (n % 10 ? std::string(" ") + kSmall[n % 10] : "");
     return std::to_string(n);
 }
 
-std::string Goals(int n) { return n == 0 ? "nil" : Words(n); }
+std::string Words(const Sayings& say, int n) {
+    if (say.words.empty()) return EnglishWords(n);
+    if (n >= 0 && static_cast<size_t>(n) < say.words.size()) return say.words[static_cast<size_t>(n)];
+    return std::to_string(n);
+}
+
+// `pattern` with every `mark` replaced by `with`.
+std::string Fill(std::string pattern, const std::string& mark, const std::string& with) {
+    for (size_t at = pattern.find(mark); at != std::string::npos; at = pattern.find(mark, at + with.size()))
+        pattern.replace(at, mark.size(), with);
+    return pattern;
+}
+
+std::string Goals(const Sayings& say, int n) { return n == 0 ? say.nil : Words(say, n); }
+
+std::string Scoreline(const Sayings& say, int h, int a) {
+    return Fill(Fill(say.score, "{h}", Goals(say, h)), "{a}", Goals(say, a));
+}
 
 // The goals said after a team's name: list 522 the home side's (index the
 // goals), list 523 the away side's at full time (index the goals) and at
@@ -82,44 +99,133 @@ std::string Goals(int n) { return n == 0 ? "nil" : Words(n); }
 // one shared recording.
 void AddNamedScores(PhraseText* out) {
     constexpr int kMost = 10, kHalfTime = 80;
+    const Sayings& say = out->sayings;
     List home{522, 3, {}}, away{523, 3, {}};
-    for (int n = 0; n <= kMost; ++n) home.phrases.push_back({0, Goals(n)});
+    for (int n = 0; n <= kMost; ++n) home.phrases.push_back({0, Goals(say, n)});
     for (int i = 0; i <= kHalfTime; ++i) {
         const int goals = i <= kMost ? i : i >= kHalfTime - kMost ? kHalfTime - i : 0;
-        away.phrases.push_back({0, Goals(goals) + "."});
+        away.phrases.push_back({0, Goals(say, goals) + "."});
     }
     out->lists.push_back(home);
     out->lists.push_back(away);
 }
 
 void AddScores(bool large, PhraseText* out) {
+    const Sayings& say = out->sayings;
     const int most = large ? 10 : 5;
     for (int n = 0; n <= most; ++n) {
         List draw{large ? 602 + 12 * n : 566 + n, 1, {}};
-        draw.phrases.push_back({0, n == 0 ? "nil nil" : Words(n) + " all"});
+        draw.phrases.push_back({0, n == 0 ? say.nilDraw : Fill(say.draw, "{n}", Words(say, n))});
         out->lists.push_back(draw);
     }
     List table{large ? 603 : 572, 3, {}};
     for (int h = 0; h <= most; ++h)
         for (int a = 0; a <= most; ++a)
-            if (h != a) table.phrases.push_back({large ? 2521 + 11 * h + a : 2463 + 6 * h + a, Goals(h) + " " + Goals(a)});
+            if (h != a) table.phrases.push_back({large ? 2521 + 11 * h + a : 2463 + 6 * h + a, Scoreline(say, h, a)});
     out->lists.push_back(table);
-    if (!large) out->lists.push_back({583, 1, {{0, "three one"}}});
+    if (!large) out->lists.push_back({583, 1, {{0, Scoreline(say, 3, 1)}}});
+}
+
+// A voice name goes to the synthesiser as one argument: letters, digits and
+// dashes, never an option of its own.
+bool IsVoiceName(const std::string& name) {
+    if (name.empty() || name[0] == '-') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+    return true;
+}
+
+// A `voice`, `namevoice`, `words` or `say` statement into `say`; false with
+// the reason.
+// Other statements are left to the second pass (true, `*mine` false).
+bool ParseSaying(const std::vector<std::string>& w, const std::string& line, Sayings* say, bool* mine,
+                 std::string* error) {
+    *mine = w[0] == "voice" || w[0] == "namevoice" || w[0] == "words" || w[0] == "say";
+    if (!*mine) return true;
+    if (w[0] == "voice" || w[0] == "namevoice") {
+        if (w.size() != 2 || !IsVoiceName(w[1])) {
+            *error = "want " + w[0] + " NAME (letters, digits and dashes)";
+            return false;
+        }
+        (w[0] == "voice" ? say->voice : say->nameVoice) = w[1];
+        return true;
+    }
+    if (w[0] == "words") {
+        if (w.size() < 2) {
+            *error = "want words W0 W1 ...";
+            return false;
+        }
+        say->words.clear();
+        for (size_t i = 1; i < w.size(); ++i) say->words.push_back(Fill(w[i], "_", " "));
+        return true;
+    }
+    const std::string text = RestAfterWords(line, 2);
+    struct Kind {
+        const char* name;
+        std::string Sayings::*field;
+        const char* marks[2];
+    };
+    static const Kind kKinds[] = {{"nil", &Sayings::nil, {nullptr, nullptr}},
+                                  {"score", &Sayings::score, {"{h}", "{a}"}},
+                                  {"draw", &Sayings::draw, {"{n}", nullptr}},
+                                  {"nildraw", &Sayings::nilDraw, {nullptr, nullptr}},
+                                  {"against", &Sayings::against, {"{team}", nullptr}}};
+    for (const Kind& k : kKinds) {
+        if (w.size() < 3 || w[1] != k.name) continue;
+        for (const char* mark : k.marks)
+            if (mark != nullptr && text.find(mark) == std::string::npos) {
+                *error = std::string("say ") + k.name + " wants " + mark + " in its text";
+                return false;
+            }
+        if (text[0] == '-') break;
+        say->*k.field = text;
+        return true;
+    }
+    *error = "want say nil|score|draw|nildraw|against TEXT";
+    return false;
 }
 
 }  // namespace
 
 bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* error) {
-    std::istringstream lines(text);
-    std::string line;
+    // The statements' lines, numbered, without comments or blank lines.
+    std::vector<std::pair<int, std::string>> statements;
+    {
+        std::istringstream lines(text);
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            const size_t hash = line.find('#');
+            if (hash != std::string::npos) line.resize(hash);
+            line = Trim(line);
+            if (!line.empty()) statements.emplace_back(number, line);
+        }
+    }
+    // How the language says numbers and scores holds for the whole text,
+    // so it is read before the statements that use it.
+    std::vector<bool> said(statements.size(), false);
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const std::string& line = statements[i].second;
+        if (line[0] == '-') continue;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        bool mine = false;
+        if (!ParseSaying(w, line, &out->sayings, &mine, error)) {
+            *error = std::to_string(statements[i].first) + ": " + *error;
+            return false;
+        }
+        said[i] = mine;
+    }
     std::set<int> numbers;
     List* current = nullptr;
     std::vector<std::pair<int, int>> groupLines;  // (line, group index)
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        line = Trim(line);
-        if (line.empty()) continue;
+    for (size_t s = 0; s < statements.size(); ++s) {
+        if (said[s]) {
+            current = nullptr;
+            continue;
+        }
+        const int number = statements[s].first;
+        const std::string& line = statements[s].second;
         const std::string where = std::to_string(number) + ": ";
         if (line[0] == '-') {
             if (current == nullptr) {
@@ -169,7 +275,7 @@ bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* erro
             for (long n = c; n <= d; ++n) {
                 std::string t = pattern;
                 const size_t at = t.find("{n}");
-                if (at != std::string::npos) t.replace(at, 3, Words(static_cast<int>(n)));
+                if (at != std::string::npos) t.replace(at, 3, Words(out->sayings, static_cast<int>(n)));
                 list.phrases.push_back({0, t});
             }
             out->lists.push_back(list);
@@ -388,11 +494,6 @@ bool RunProgram(const std::vector<std::string>& args, std::vector<uint8_t>* out,
     return StartProgram(args, &running, error) && FinishProgram(args[0], &running, out, error);
 }
 
-std::vector<std::string> SynthesiserArgs(const std::string& text) {
-    return {kSynthesiser, "-v", kSynthVoice, "-s", kSynthSpeed, "-p", kSynthPitch, "-a", kSynthAmplitude,
-            "-z", "--stdout", text};
-}
-
 // The synthesiser's WAV as bank samples; false when it holds no sound.
 bool FromSynthesiser(const std::string& text, const std::vector<uint8_t>& wav, std::vector<int8_t>* out,
                      std::string* error) {
@@ -409,45 +510,118 @@ bool FromSynthesiser(const std::string& text, const std::vector<uint8_t>& wav, s
 
 }  // namespace
 
+std::vector<std::string> SynthesiserVoice::Args(const std::string& text) const {
+    return {kSynthesiser, "-v", m_name, "-s", kSynthSpeed, "-p", kSynthPitch, "-a", kSynthAmplitude,
+            "-z", "--stdout", text};
+}
+
 bool SynthesiserVoice::Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) {
     std::vector<uint8_t> wav;
-    return RunProgram(SynthesiserArgs(text), &wav, error) && FromSynthesiser(text, wav, out, error);
+    return RunProgram(Args(text), &wav, error) && FromSynthesiser(text, wav, out, error);
+}
+
+std::vector<std::string> SynthesiserVoice::BatchArgs(const std::vector<std::string>& texts, size_t first,
+                                                     size_t last) const {
+    // Markup, so that a long break parts the phrases; the texts' own marks
+    // are escaped.
+    std::string text;
+    for (size_t i = first; i < last; ++i) {
+        for (char c : texts[i]) {
+            if (c == '&') text += "&amp;";
+            else if (c == '<') text += "&lt;";
+            else if (c == '>') text += "&gt;";
+            else text += c;
+        }
+        text += " <break time=\"" + std::to_string(kBreakMilliseconds) + "ms\"/> ";
+    }
+    return {kSynthesiser, "-v", m_name, "-s", kSynthSpeed, "-p", kSynthPitch, "-a", kSynthAmplitude,
+            "-z", "-m", "--stdout", text};
 }
 
 bool SynthesiserVoice::SpeakAll(const std::vector<std::string>& texts, std::vector<std::vector<int8_t>>* out,
                                 std::string* error) {
-    // A few at once: each is mostly the synthesiser's own start-up. Every
-    // phrase's bytes are its own program's, so the order they finish in
-    // changes nothing.
+    // A synthesiser's start-up costs more than a short phrase, so one run
+    // speaks a batch of phrases parted by long breaks, and a few runs go at
+    // once. A batch whose parts do not come out one a phrase (a phrase
+    // silent, or with a pause as long as the break) is spoken phrase by
+    // phrase instead. Every batch's bytes are its own program's, so the
+    // order they finish in changes nothing.
     out->assign(texts.size(), {});
+    std::vector<std::pair<size_t, size_t>> batches;
+    for (size_t first = 0; first < texts.size(); first += kBatch)
+        batches.emplace_back(first, std::min(texts.size(), first + kBatch));
     std::vector<uint8_t> wav;
-    for (size_t first = 0; first < texts.size(); first += kAtOnce) {
-        const size_t last = std::min(texts.size(), first + kAtOnce);
+    for (size_t firstBatch = 0; firstBatch < batches.size(); firstBatch += kAtOnce) {
+        const size_t lastBatch = std::min(batches.size(), firstBatch + kAtOnce);
         Running running[kAtOnce];
-        size_t started = first;
+        size_t started = firstBatch;
         bool ok = true;
-        for (; started < last && ok; ++started)
-            ok = StartProgram(SynthesiserArgs(texts[started]), &running[started - first], error);
+        for (; started < lastBatch && ok; ++started)
+            ok = StartProgram(BatchArgs(texts, batches[started].first, batches[started].second),
+                              &running[started - firstBatch], error);
         if (!ok) --started;
-        for (size_t i = first; i < started; ++i) {
+        std::vector<size_t> unparted;
+        for (size_t b = firstBatch; b < started; ++b) {
             std::string failed;
-            const bool spoke = FinishProgram(kSynthesiser, &running[i - first], &wav, &failed) &&
-                               FromSynthesiser(texts[i], wav, &(*out)[i], &failed);
-            if (!spoke && ok) {
-                *error = "\"" + texts[i] + "\": " + failed;
+            std::vector<int16_t> samples;
+            int rate = 0;
+            const bool spoke = FinishProgram(kSynthesiser, &running[b - firstBatch], &wav, &failed) &&
+                               ReadWav(wav, &samples, &rate, &failed);
+            if (!spoke) {
+                if (ok) *error = "\"" + texts[batches[b].first] + "\" and the phrases after it: " + failed;
                 ok = false;
+                continue;
             }
+            const auto [first, last] = batches[b];
+            const std::vector<std::vector<int16_t>> parts = PartAtBreaks(samples, rate);
+            bool whole = parts.size() == last - first;
+            for (size_t i = first; whole && i < last; ++i) {
+                (*out)[i] = ToBankSamples(parts[i - first], rate);
+                whole = !(*out)[i].empty();
+            }
+            if (!whole) unparted.push_back(b);
         }
         if (!ok) return false;
+        for (size_t b : unparted)
+            for (size_t i = batches[b].first; i < batches[b].second; ++i) {
+                std::string failed;
+                if (!Speak(texts[i], &(*out)[i], &failed)) {
+                    *error = "\"" + texts[i] + "\": " + failed;
+                    return false;
+                }
+            }
     }
     return true;
+}
+
+std::vector<std::vector<int16_t>> PartAtBreaks(const std::vector<int16_t>& samples, int rate) {
+    // A part ends in the middle of a quiet run as long as the break, so
+    // each keeps some of the quiet on both sides; a quiet end is no part.
+    constexpr int kQuiet = 300;
+    const size_t breakLength = static_cast<size_t>(rate * kPartSeconds);
+    std::vector<std::vector<int16_t>> parts;
+    size_t partStart = 0, quietStart = 0;
+    bool heard = false;
+    for (size_t i = 0; i <= samples.size(); ++i) {
+        const bool quiet = i < samples.size() && std::abs(int(samples[i])) < kQuiet;
+        if (quiet) continue;
+        if (i - quietStart >= breakLength || i == samples.size()) {
+            const size_t cut = i == samples.size() ? i : quietStart + (i - quietStart) / 2;
+            if (heard) parts.emplace_back(samples.begin() + static_cast<long>(partStart), samples.begin() + static_cast<long>(cut));
+            partStart = cut;
+            heard = false;
+        }
+        heard = heard || i < samples.size();
+        quietStart = i + 1;
+    }
+    return parts;
 }
 
 std::string SynthesiserVoice::Version() {
     std::vector<uint8_t> text;
     std::string error;
     if (!RunProgram({kSynthesiser, "--version"}, &text, &error)) return "none";
-    return std::string(text.begin(), text.end()) + kSynthVoice + kSynthSpeed + kSynthPitch + kSynthAmplitude;
+    return std::string(text.begin(), text.end()) + m_name + kSynthSpeed + kSynthPitch + kSynthAmplitude;
 }
 
 bool Voice::SpeakAll(const std::vector<std::string>& texts, std::vector<std::vector<int8_t>>* out,
@@ -473,10 +647,28 @@ bool ToneVoice::Speak(const std::string& text, std::vector<int8_t>* out, std::st
 }
 
 bool MakeCommentary(const PhraseText& text, const std::string& language, const std::string& bankName, Voice& voice,
-                    Made* out, std::string* error) {
+                    Made* out, std::string* error, Voice* nameVoice) {
+    // A phrase is one text for the language's voice, or, when names have a
+    // voice of their own, its pieces: the words before a name, the name,
+    // the words after.
+    struct Piece {
+        bool name;
+        std::string text;
+    };
     struct Entry {
         int id;
-        std::string text;
+        std::vector<Piece> pieces;
+    };
+    auto plain = [](const std::string& t) { return std::vector<Piece>{{false, t}}; };
+    auto named = [&](const std::string& pattern, const std::string& mark, const std::string& name) {
+        const size_t at = pattern.find(mark);
+        if (nameVoice == nullptr || at == std::string::npos) return plain(Fill(pattern, mark, name));
+        std::vector<Piece> pieces;
+        const std::string before = Trim(pattern.substr(0, at)), after = Trim(pattern.substr(at + mark.size()));
+        if (!before.empty()) pieces.push_back({false, before});
+        pieces.push_back({true, name});
+        if (!after.empty()) pieces.push_back({false, after});
+        return pieces;
     };
     std::set<int> used;
     for (const List& list : text.lists)
@@ -494,18 +686,14 @@ bool MakeCommentary(const PhraseText& text, const std::string& language, const s
     for (const List& list : text.lists) {
         lists[list.number] = {static_cast<int>(table.size()), static_cast<int>(list.phrases.size())};
         kinds[list.number] = list.kind;
-        for (const Phrase& p : list.phrases) table.push_back({p.id != 0 ? p.id : freeId(), p.text});
+        for (const Phrase& p : list.phrases) table.push_back({p.id != 0 ? p.id : freeId(), plain(p.text)});
     }
     // The lists that name teams hold a phrase a team, in the name table's
     // order: the team's place there is its index into them.
     for (const TeamList& list : text.teamLists) {
         lists[list.number] = {static_cast<int>(table.size()), static_cast<int>(text.teams.size())};
         kinds[list.number] = list.kind;
-        for (const Team& t : text.teams) {
-            std::string phrase = list.pattern;
-            phrase.replace(phrase.find("{team}"), 6, t.name);
-            table.push_back({freeId(), phrase});
-        }
+        for (const Team& t : text.teams) table.push_back({freeId(), named(list.pattern, "{team}", t.name)});
     }
     if (text.teams.size() > 255 && !text.teamLists.empty()) {
         *error = "a list holds at most 255 phrases, and " + std::to_string(text.teams.size()) + " teams are named";
@@ -516,37 +704,57 @@ bool MakeCommentary(const PhraseText& text, const std::string& language, const s
     std::vector<std::pair<int, int>> teamFirst, playerFirst;  // (id, first index)
     for (const Team& t : text.teams) {
         teamFirst.emplace_back(t.id, static_cast<int>(table.size()));
-        for (const std::string& form : {t.name, t.name, t.name, "against " + t.name}) table.push_back({freeId(), form});
+        for (int kind = 0; kind < 3; ++kind) table.push_back({freeId(), named("{team}", "{team}", t.name)});
+        table.push_back({freeId(), named(text.sayings.against, "{team}", t.name)});
     }
     // A player's name comes in two forms (said of the man on the ball, and
     // of the one a pass finds); one recording serves both.
     for (const Team& p : text.players) {
         playerFirst.emplace_back(p.id, static_cast<int>(table.size()));
-        table.push_back({freeId(), p.name});
-        table.push_back({freeId(), p.name});
+        table.push_back({freeId(), named("{name}", "{name}", p.name)});
+        table.push_back({freeId(), named("{name}", "{name}", p.name)});
     }
 
-    // Each text is spoken once: its phrases share its sample block.
-    std::map<std::string, int> blockOf;
-    std::vector<std::string> texts;
+    // Each piece is spoken once, by its voice, and each phrase once: its
+    // pieces one after another, a short gap between them; the phrases of
+    // the same pieces share one sample block.
+    std::map<std::string, int> pieceOf[2];
+    std::vector<std::string> pieceTexts[2];
+    std::map<std::vector<int>, int> blockOf;  // the pieces (name pieces negative, less one)
+    std::vector<std::vector<int>> blocks;
     std::vector<int> block(table.size());
     for (size_t i = 0; i < table.size(); ++i) {
-        const auto [at, added] = blockOf.emplace(table[i].text, static_cast<int>(texts.size()));
-        if (added) texts.push_back(table[i].text);
+        std::vector<int> key;
+        for (const Piece& piece : table[i].pieces) {
+            const int v = piece.name ? 1 : 0;
+            const auto [at, added] = pieceOf[v].emplace(piece.text, static_cast<int>(pieceTexts[v].size()));
+            if (added) pieceTexts[v].push_back(piece.text);
+            key.push_back(piece.name ? -1 - at->second : at->second);
+        }
+        const auto [at, added] = blockOf.emplace(key, static_cast<int>(blocks.size()));
+        if (added) blocks.push_back(key);
         block[i] = at->second;
     }
-    std::vector<std::vector<int8_t>> spoken;
-    if (!voice.SpeakAll(texts, &spoken, error)) return false;
+    std::vector<std::vector<int8_t>> spoken[2];
+    if (!voice.SpeakAll(pieceTexts[0], &spoken[0], error)) return false;
+    if (!pieceTexts[1].empty() && !nameVoice->SpeakAll(pieceTexts[1], &spoken[1], error)) return false;
+    const size_t gap = static_cast<size_t>(kBankRate * 0.08);
     platform::SoundBank bank;
-    std::vector<bool> named(texts.size(), false);
-    bank.samples.resize(texts.size());
+    std::vector<bool> given(blocks.size(), false);
+    bank.samples.resize(blocks.size());
     for (size_t i = 0; i < table.size(); ++i) {
-        platform::BankSample& sample = bank.samples[static_cast<size_t>(block[i])];
-        if (named[static_cast<size_t>(block[i])]) continue;
-        named[static_cast<size_t>(block[i])] = true;
+        const size_t b = static_cast<size_t>(block[i]);
+        if (given[b]) continue;
+        given[b] = true;
+        platform::BankSample& sample = bank.samples[b];
         sample.name = "P";
         sample.name += std::to_string(table[i].id);
-        sample.data = std::move(spoken[static_cast<size_t>(block[i])]);
+        for (int piece : blocks[b]) {
+            const std::vector<int8_t>& data = piece < 0 ? spoken[1][static_cast<size_t>(-1 - piece)]
+                                                        : spoken[0][static_cast<size_t>(piece)];
+            if (!sample.data.empty()) sample.data.insert(sample.data.end(), gap, 0);
+            sample.data.insert(sample.data.end(), data.begin(), data.end());
+        }
     }
     if (!platform::WriteSoundBank(bank, &out->bank, error)) return false;
 

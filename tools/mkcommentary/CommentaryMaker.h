@@ -27,12 +27,29 @@
 //   teams NUMBER KIND TEMPLATE  a list naming every team of the name table
 //                               in its order: TEMPLATE with "{team}"
 //                               replaced by the team's name
+// and how the language says what the tool writes itself, wherever these
+// stand in the text (English when a text does not say):
+//   voice NAME                  the synthesiser's voice for the language
+//                               (one of its own, e.g. fr-fr; en-gb)
+//   namevoice NAME              the voice that says the teams' and
+//                               players' names, for a language whose voice
+//                               cannot read them (none: the language's)
+//   words W0 W1 ...             the numbers 0, 1, 2... in words ("_" a
+//                               space); a number past them is written in
+//                               digits, which the voice says in its language
+//   say nil TEXT                no goals in a scoreline ("nil")
+//   say score TEMPLATE          a scoreline, "{h}" and "{a}" the goals
+//   say draw TEMPLATE           a level score, "{n}" the goals each
+//   say nildraw TEXT            no goals each ("nil nil")
+//   say against TEMPLATE        a team's fourth name form ("against {team}")
 // Every phrase is spoken at the bank's pitch (2048, 12,595 samples a
 // second), 8-bit. Phrases of the same text share one sample block, so a
 // name said in two forms, or a surname two players share, is spoken and
 // stored once.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class StatsFileSource;
@@ -66,7 +83,21 @@ struct TeamList {
     std::string pattern;  // "{team}" marks the name
 };
 
+// How a language says the numbers, scorelines and name forms that the tool
+// writes itself; English as made.
+struct Sayings {
+    std::string voice = "en-gb";
+    std::string nameVoice;           // none: the voice
+    std::vector<std::string> words;  // 0, 1, 2...; none: English words
+    std::string nil = "nil";
+    std::string score = "{h} {a}";
+    std::string draw = "{n} all";
+    std::string nilDraw = "nil nil";
+    std::string against = "against {team}";
+};
+
 struct PhraseText {
+    Sayings sayings;
     std::vector<List> lists;               // in the order they were given
     std::vector<std::vector<int>> groups;  // list numbers
     std::vector<Team> teams;               // the name table, in its order
@@ -106,12 +137,23 @@ public:
 // own formant voices, fixed speed and pitch); its 16-bit WAV resampled here.
 class SynthesiserVoice : public Voice {
 public:
-    // Up to this many synthesisers run at once.
+    // `name` is the synthesiser's voice (a `voice` statement's NAME).
+    explicit SynthesiserVoice(std::string name = "en-gb") : m_name(std::move(name)) {}
+    // Up to this many synthesisers run at once, each speaking up to kBatch
+    // phrases parted by breaks of kBreakMilliseconds (a quiet run of
+    // kPartSeconds or more parts them again).
     static constexpr int kAtOnce = 4;
+    static constexpr size_t kBatch = 40;
+    static constexpr int kBreakMilliseconds = 2000;
     bool Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) override;
     bool SpeakAll(const std::vector<std::string>& texts, std::vector<std::vector<int8_t>>* out,
                   std::string* error) override;
     std::string Version() override;
+
+private:
+    std::vector<std::string> Args(const std::string& text) const;
+    std::vector<std::string> BatchArgs(const std::vector<std::string>& texts, size_t first, size_t last) const;
+    std::string m_name;
 };
 
 // Tone patterns as long as the text would take to say, for a machine
@@ -127,6 +169,11 @@ public:
 // for anything else.
 bool ReadWav(const std::vector<uint8_t>& bytes, std::vector<int16_t>* samples, int* rate, std::string* error);
 
+// A batch's samples parted at its breaks (quiet runs of kPartSeconds or
+// more): one part a stretch of sound, with half the quiet either side.
+constexpr double kPartSeconds = 1.2;
+std::vector<std::vector<int16_t>> PartAtBreaks(const std::vector<int16_t>& samples, int rate);
+
 // Trims the silence at both ends, filters and resamples to kBankRate and
 // scales to 8 bits (peak 110). The same bytes on every host.
 std::vector<int8_t> ToBankSamples(const std::vector<int16_t>& samples, int rate);
@@ -136,9 +183,11 @@ struct Made {
     std::string document;  // the director's document (XML)
 };
 
-// Speaks every phrase and writes the bank `bankName` and its document.
+// Speaks every phrase and writes the bank `bankName` and its document. With
+// `nameVoice`, the teams' and players' names are spoken by it, and a phrase
+// that names a team is its words and the name one after the other.
 bool MakeCommentary(const PhraseText& text, const std::string& language, const std::string& bankName, Voice& voice,
-                    Made* out, std::string* error);
+                    Made* out, std::string* error, Voice* nameVoice = nullptr);
 
 // The stamp of a build: the phrase list, the bank's name and the voice.
 std::string StampOf(const std::string& text, const std::string& bankName, const std::string& voiceVersion);

@@ -59,19 +59,23 @@ int main(int argc, char** argv) {
     const std::string &language = args[0], &in = args[1], &bankPath = args[2], &docPath = args[3];
     std::string text, error;
     if (!ReadWhole(in, &text)) return Fail("cannot read " + in);
-    mkcommentary::SynthesiserVoice speech;
-    mkcommentary::ToneVoice toneVoice;
-    mkcommentary::Voice& voice = tones ? static_cast<mkcommentary::Voice&>(toneVoice) : speech;
     const std::string bankName = std::filesystem::path(bankPath).filename().string();
     mkcommentary::PhraseText phrases;
     if (!mkcommentary::ParsePhraseText(text, &phrases, &error)) return Fail(in + ":" + error);
+    // The text names the language's own voice.
+    mkcommentary::SynthesiserVoice speech(phrases.sayings.voice), nameSpeech(phrases.sayings.nameVoice);
+    mkcommentary::ToneVoice toneVoice;
+    mkcommentary::Voice& voice = tones ? static_cast<mkcommentary::Voice&>(toneVoice) : speech;
+    mkcommentary::Voice* nameVoice = nullptr;
+    if (!phrases.sayings.nameVoice.empty()) nameVoice = tones ? static_cast<mkcommentary::Voice*>(&toneVoice) : &nameSpeech;
     if (!phrases.namedTeams.empty() && stats.empty()) return Fail(in + ": names statements want --stats DISC_DIR");
     DirectoryFileSource statsFiles(stats);
     if (!stats.empty() && !mkcommentary::AddNamesFromStats(statsFiles, &phrases, &error))
         return Fail(in + ": " + error);
     // The names read from the database are part of what is spoken.
     const std::string stamp =
-        mkcommentary::StampOf(text + mkcommentary::NamesAsText(phrases), bankName + " " + language, voice.Version());
+        mkcommentary::StampOf(text + mkcommentary::NamesAsText(phrases), bankName + " " + language,
+                              voice.Version() + (nameVoice != nullptr ? nameVoice->Version() : ""));
     const std::string stampPath = bankPath + ".stamp";
     std::string old, unused;
     if (!force && ReadWhole(stampPath, &old) && old == stamp && ReadWhole(bankPath, &unused) &&
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     mkcommentary::Made made;
-    if (!mkcommentary::MakeCommentary(phrases, language, bankName, voice, &made, &error)) return Fail(in + ": " + error);
+    if (!mkcommentary::MakeCommentary(phrases, language, bankName, voice, &made, &error, nameVoice))
+        return Fail(in + ": " + error);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(bankPath).parent_path(), ignored);
     std::filesystem::create_directories(std::filesystem::path(docPath).parent_path(), ignored);
