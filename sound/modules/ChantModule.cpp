@@ -23,6 +23,7 @@
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
 #include "sound/StreamPolicies.h"
+#include "sound/commentary/AttackWatch.h"
 #include "sound/modules/GameSfxModule.h"
 
 namespace {
@@ -511,12 +512,14 @@ void ChantModule::Connect(bool on) {
         events.Connect(this, &ChantModule::OnRefereeIncident);
         events.Connect(this, &ChantModule::OnStrike);
         events.Connect(this, &ChantModule::OnBallKicked);
+        events.Connect(this, &ChantModule::OnAttackKind);
     } else {
         events.Disconnect(this, &ChantModule::OnPeriodStart);
         events.Disconnect(this, &ChantModule::OnShot);
         events.Disconnect(this, &ChantModule::OnRefereeIncident);
         events.Disconnect(this, &ChantModule::OnStrike);
         events.Disconnect(this, &ChantModule::OnBallKicked);
+        events.Disconnect(this, &ChantModule::OnAttackKind);
     }
     m_Connected = on;
 }
@@ -625,6 +628,10 @@ void ChantModule::OnBallKicked(const BallKickedEvent& event) {
     if (m_FirstKickPending && (event.team == 0 || event.team == 1)) m_Mood[event.team] = kTopMood;
     m_FirstKickPending = 0;
     m_GoalLock = 0;
+}
+
+void ChantModule::OnAttackKind(const AttackKindEvent& event) {
+    if (event.kind == 3) ApplyTrigger(kPressure, event.side);
 }
 
 void ChantModule::OnStrike(const PlayerStrikeEvent& event) {

@@ -16,6 +16,7 @@
 
 class StreamChannel;
 class XmlNode;
+struct AttackKindEvent;
 struct BallKickedEvent;
 struct MatchPhaseEvent;
 struct PlayerStrikeEvent;
@@ -138,6 +139,8 @@ public:
     void OnRefereeIncident(const RefereeIncidentEvent& event);
     void OnStrike(const PlayerStrikeEvent& event);
     void OnBallKicked(const BallKickedEvent& event);
+    // A spell of pressure that ends in a shot lifts its side's crowd.
+    void OnAttackKind(const AttackKindEvent& event);
 
     int GetMood(int side) const { return m_Mood[side & 1]; }
     void SetMood(int side, int mood) { m_Mood[side & 1] = static_cast<int16_t>(mood); }

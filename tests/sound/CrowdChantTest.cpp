@@ -21,6 +21,7 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"
 #include "sound/StreamPolicies.h"
+#include "sound/commentary/AttackWatch.h"
 #include "sound/modules/ChantModule.h"
 #include "sound/modules/CrowdReactionModule.h"
 #include "sound/modules/MiniPakManager.h"
@@ -42,6 +43,7 @@ const bool kEventIds = [] {
     e.IdOf<ShotEvent>();
     e.IdOf<PlayerStrikeEvent>();
     e.IdOf<RefereeIncidentEvent>();
+    e.IdOf<AttackKindEvent>();
     return true;
 }();
 
@@ -317,6 +319,37 @@ TEST_F(CrowdChant, AGoalAppliesItsTriggerAndSpecialOnceTheScoreIsCounted) {
     EXPECT_FALSE(c.IsGoalLocked());
     EXPECT_EQ(c.GetMood(1), ChantModule::kTopMood);
     gMatchAdmin.m_homeGoals = gMatchAdmin.m_awayGoals = 0;
+}
+
+// The crowd hears the attack kinds the match sends: a spell of pressure
+// ended by a shot lifts its side's mood by the "Pressure" trigger (and
+// lowers the other's); the other kinds and sides move nothing.
+TEST_F(CrowdChant, PressureLiftsItsSidesMood) {
+    ChantModule& c = *ChantModule::Instance();
+    const Document doc(
+        "<ChantModule><Triggers><Trigger Name=\"Pressure\" Team=\"3\" Opposition=\"-2\"/></Triggers>"
+        "<Chants/></ChantModule>",
+        "chants.xml");
+    c.ReadChants(doc.Root(), "chants.xml");
+    const struct {
+        int kind, side, home, away;  // the moods after, from 10 each
+    } cases[] = {
+        {3, 0, 13, 8},
+        {3, 1, 8, 13},
+        {1, 0, 10, 10},
+        {2, 1, 10, 10},
+        {4, 0, 10, 10},
+        {3, 2, 10, 10},
+        {3, -1, 10, 10},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.kind * 10 + k.side);
+        c.SetMood(0, 10);
+        c.SetMood(1, 10);
+        EventManager::ms_instance.Emit(AttackKindEvent{k.kind, 5, k.side});
+        EXPECT_EQ(c.GetMood(0), k.home);
+        EXPECT_EQ(c.GetMood(1), k.away);
+    }
 }
 
 TEST_F(CrowdChant, AChantEndsOnItsOwnChannelsLossAndAppliesChantPlayedToItsSide) {
