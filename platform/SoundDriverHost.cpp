@@ -121,30 +121,45 @@ HostBytes ReadOwnPackFile(const char* name) {
         HostError("sound: bank %s: %s is not a readable file\n", name, host.c_str());
         return {};
     }
-    HostBytes bytes(static_cast<size_t>(info.st_size));
-    const bool read = pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    if (!read || bytes.size() < 8 || std::memcmp(bytes.data(), "IOPK", 4) != 0) {
+    // The header and directory, then only the named file: the pack holds
+    // every language's commentary bank, far more than one load wants.
+    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    uint8_t header[8];
+    if (fileSize < 8 || pread(fd, header, 8, 0) != 8 || std::memcmp(header, "IOPK", 4) != 0) {
+        close(fd);
         HostError("sound: bank %s: %s is not an I/O processor pack\n", name, host.c_str());
         return {};
     }
-    const uint64_t count = ReadU32LE(&bytes[4]);
-    if (8 + count * 40 > bytes.size()) {
+    const uint64_t count = ReadU32LE(&header[4]);
+    if (8 + count * 40 > fileSize) {
+        close(fd);
         HostError("sound: bank %s: the directory of %s runs past its end\n", name, host.c_str());
         return {};
     }
+    HostBytes directory(static_cast<size_t>(count * 40));
+    if (pread(fd, directory.data(), directory.size(), 8) != static_cast<ssize_t>(directory.size())) {
+        close(fd);
+        HostError("sound: bank %s: %s is not an I/O processor pack\n", name, host.c_str());
+        return {};
+    }
     for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* r = &bytes[8 + i * 40];
+        const uint8_t* r = &directory[i * 40];
         char entry[33] = {};
         std::memcpy(entry, r, 32);
         if (!SameName(entry, name)) continue;
         const uint64_t offset = ReadU32LE(r + 32), size = ReadU32LE(r + 36);
-        if (offset + size > bytes.size()) {
+        HostBytes bytes(offset + size > fileSize ? 0 : static_cast<size_t>(size));
+        const bool read = offset + size <= fileSize &&
+                          pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+                              static_cast<ssize_t>(bytes.size());
+        close(fd);
+        if (!read) {
             HostError("sound: bank %s runs past the end of %s\n", name, host.c_str());
             return {};
         }
-        return HostBytes(bytes.begin() + offset, bytes.begin() + offset + size);
+        return bytes;
     }
+    close(fd);
     HostError("sound: bank %s is not in %s\n", name, host.c_str());
     return {};
 }

@@ -42,6 +42,69 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
     return !in.bad();
 }
 
+// The I/O processor's pack ("IOPK", the count, a record a file of its name
+// in 32 bytes, its offset and size, then the files' bytes), written file by
+// file: the banks of every language together outgrow the arena a pack image
+// would be built in. False with the reason.
+bool WriteIopPack(const std::vector<fs::path>& paths, const std::string& out, uint64_t* total, std::string* why) {
+    constexpr size_t kRecord = 40;
+    std::vector<uint8_t> head(8 + paths.size() * kRecord, 0);
+    std::memcpy(head.data(), "IOPK", 4);
+    auto put32 = [](uint8_t* at, uint64_t v) {
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(&head[4], paths.size());
+    uint64_t at = head.size();
+    std::vector<uint64_t> sizes;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string name = paths[i].filename().string();
+        std::error_code error;
+        const uint64_t size = fs::file_size(paths[i], error);
+        if (error) {
+            *why = "cannot read " + paths[i].string();
+            return false;
+        }
+        if (name.size() >= 32) {
+            *why = "module name longer than 31 characters: " + name;
+            return false;
+        }
+        if (at + size > 0xFFFFFFFFu) {
+            *why = "the pack outgrows 4 GB at " + name;
+            return false;
+        }
+        uint8_t* r = &head[8 + i * kRecord];
+        std::memcpy(r, name.data(), name.size());
+        put32(r + 32, at);
+        put32(r + 36, size);
+        sizes.push_back(size);
+        at += size;
+    }
+    std::ofstream o(out, std::ios::binary | std::ios::trunc);
+    o.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    std::vector<char> buffer(1 << 20);
+    for (size_t i = 0; i < paths.size() && o; ++i) {
+        std::ifstream in(paths[i], std::ios::binary);
+        uint64_t left = sizes[i];
+        while (left > 0 && in) {
+            const std::streamsize n = std::streamsize(std::min<uint64_t>(left, buffer.size()));
+            in.read(buffer.data(), n);
+            if (in.gcount() != n) break;
+            o.write(buffer.data(), n);
+            left -= uint64_t(n);
+        }
+        if (left > 0) {
+            *why = "cannot read " + paths[i].string();
+            return false;
+        }
+    }
+    if (!o) {
+        *why = "cannot write " + out;
+        return false;
+    }
+    *total = at;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +158,26 @@ int main(int argc, char** argv) {
     }
     std::sort(paths.begin(), paths.end());
 
+    fs::path target(out);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+    std::string temporary = out + ".tmp";
+    if (iop) {
+        uint64_t total = 0;
+        std::string why;
+        if (!WriteIopPack(paths, temporary, &total, &why)) {
+            std::fprintf(stderr, "mkpack: %s\n", why.c_str());
+            return 1;
+        }
+        fs::rename(temporary, target, error);
+        if (error) {
+            std::fprintf(stderr, "mkpack: cannot write %s: %s\n", out.c_str(), error.message().c_str());
+            return 1;
+        }
+        std::printf("mkpack: %zu files, %llu bytes -> %s\n", paths.size(), static_cast<unsigned long long>(total),
+                    out.c_str());
+        return 0;
+    }
+
     std::vector<PackSourceFile> files;
     for (const fs::path& p : paths) {
         PackSourceFile f;
@@ -108,14 +191,10 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> image;
     std::string why;
-    bool ok = iop ? BuildIopPack(files, &image, &why) : BuildPack(files, options, &image, &why);
-    if (!ok) {
+    if (!BuildPack(files, options, &image, &why)) {
         std::fprintf(stderr, "mkpack: %s\n", why.c_str());
         return 1;
     }
-    fs::path target(out);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    std::string temporary = out + ".tmp";
     {
         std::ofstream o(temporary, std::ios::binary | std::ios::trunc);
         o.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
