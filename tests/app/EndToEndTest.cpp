@@ -1785,6 +1785,22 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
     EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
 }
 
+// A launcher language other than English speaks its own commentary: the
+// launcher's 1 (French) loads the French bank at start-up, never the
+// English one, and the demo's introduction before the kick-off and its
+// kick-off after it are heard from it.
+TEST(EndToEnd, AnotherLauncherLanguageSpeaksItsOwnCommentary) {
+    const GameRun run = RunGame("--match demo --frames 600 --trace sound,commentary -- 1 0 0 1092 0");
+    ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
+    EXPECT_NE(run.output.find("game version 0, language 2\n"), std::string::npos) << run.output.substr(0, 4000);
+    EXPECT_NE(run.output.find("sound: driver: bank FRENCH.BNK in slot "), std::string::npos);
+    EXPECT_EQ(run.output.find("ENGLISH.BNK"), std::string::npos);
+    const size_t kickOff = run.output.find("AI: match phase 0");
+    ASSERT_NE(kickOff, std::string::npos);
+    EXPECT_LT(run.output.find("commentary: list "), kickOff) << "no introduction";
+    EXPECT_NE(run.output.find("commentary: list 300 ", kickOff), std::string::npos) << "no kick-off";
+}
+
 // The commentary of the demo: the introduction as the match appears, the
 // kick-off, half time and full time, each phrase heard in the WAV where the
 // trace says it starts; and the two runs' WAVs are the same.
