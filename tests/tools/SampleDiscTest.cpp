@@ -12,6 +12,7 @@
 #include "core/ChunkFile.h"
 #include "core/Device.h"
 #include "core/MemPool.h"
+#include "core/PackWriter.h"
 #include "core/FileSystem.h"
 #include "platform/Disc.h"
 #include "tests/common/SampleDisc.h"
@@ -165,6 +166,31 @@ TEST(ToolsTest, PackAndChunkRoundTripThroughTheTools) {
     EXPECT_NE(RunTool(std::string(MKPACK_PATH) + " -o " + (disc.Root() / "x.pak").string() + " " + (disc.Root() / "none").string() + " 2>/dev/null"), 0);
     std::ofstream(tree / "bad.chunk") << "mxml only-two-words\n";
     EXPECT_NE(RunTool(std::string(MKCHUNK_PATH) + " " + (tree / "bad.chunk").string() + " " + (tree / "bad").string() + " 2>/dev/null"), 0);
+}
+
+// The I/O processor's pack, which mkpack writes file by file, holds the
+// same bytes as the pack image the game's tests build in memory.
+TEST(ToolsTest, TheProcessorsPackIsWrittenFileByFile) {
+    DiscFixture disc;
+    const fs::path tree = disc.Root() / "iop";
+    fs::create_directories(tree);
+    std::ofstream(tree / "B.BNK") << std::string(70000, 'b');
+    std::ofstream(tree / "A.IRX") << "module";
+    std::ofstream(tree / "EMPTY.TXT");
+    const fs::path pack = disc.Root() / "pack_iop.pak";
+    ASSERT_EQ(RunTool(std::string(MKPACK_PATH) + " --iop -o " + pack.string() + " " + tree.string()), 0);
+    std::ifstream in(pack, std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<PackSourceFile> files = {{"A.IRX", {'m', 'o', 'd', 'u', 'l', 'e'}},
+                                         {"B.BNK", std::vector<uint8_t>(70000, 'b')},
+                                         {"EMPTY.TXT", {}}};
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(BuildIopPack(files, &image, &error)) << error;
+    EXPECT_TRUE(written == image) << written.size() << " bytes written, " << image.size() << " expected";
+    // A name the directory cannot hold is refused, naming it.
+    std::ofstream(tree / "A_NAME_OF_MORE_THAN_THIRTY_ONE_CHARACTERS.BNK") << "x";
+    EXPECT_NE(RunTool(std::string(MKPACK_PATH) + " --iop -o " + pack.string() + " " + tree.string() + " 2>/dev/null"), 0);
 }
 
 }  // namespace
