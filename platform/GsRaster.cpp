@@ -837,6 +837,18 @@ Region RegionOf(const GsBuffer& b, const GsPixelPipe& p) {
     return r;
 }
 
+// A picture small enough for the caller to draw itself while the threads
+// draw the frame: the match films its crowd, eight supporters at a time,
+// into such pictures (128 x 64) and samples each straight after, hundreds
+// of primitives of few pixels. Given to the threads, every thread would look at each of them in
+// turn, and the read of the picture as a texture would wait until they had
+// drawn all they held before it, the frame included, several times a frame.
+constexpr int64_t kCallerDrawsPixels = 128 * 64;
+
+bool SmallTarget(const GsPixelPipe& p) {
+    return int64_t(std::max(p.scx1 - p.scx0 + 1, 0)) * std::max(p.scy1 - p.scy0 + 1, 0) <= kCallerDrawsPixels;
+}
+
 // Drawing threads keep their counters on lines of their own.
 struct alignas(64) Progress {
     std::atomic<uint64_t> done{0};    // primitives looked at
@@ -881,10 +893,8 @@ public:
     // threads cannot draw it: its buffers' rows are not their own bytes.
     bool AddState(const GsPixelPipe& pipe, uint32_t prim) {
         Region regions[2];
-        int count = 0;
-        regions[count++] = RegionOf(pipe.fb, pipe);
-        if (pipe.ztst != 1 || pipe.zwrite) regions[count++] = RegionOf(pipe.zb, pipe);
-        if (regions[0].aliased || (count == 2 && (regions[1].aliased || regions[0].Overlaps(regions[1])))) return false;
+        const int count = RegionsOf(pipe, regions);
+        if (count == 0) return false;
         // A buffer laid over another that the threads may still be drawing
         // maps its rows to other rows' bytes: they finish first.
         bool clash = false;
@@ -914,6 +924,16 @@ public:
         m_stateFirst[m_stateCount & (kStates - 1)] = m_written;
         ++m_stateCount;
         return true;
+    }
+
+    // A drawing state the caller draws itself while the threads go on:
+    // waits only for the primitives given that draw into its buffers. False
+    // when its buffers' rows are not their own bytes.
+    bool ClearForCaller(const GsPixelPipe& pipe) {
+        Region regions[2];
+        const int count = RegionsOf(pipe, regions);
+        for (int i = 0; i < count; ++i) BeforeAccess(regions[i].first, regions[i].last);
+        return count > 0;
     }
 
     // A primitive of the last state over rows y0 to y1.
@@ -1007,6 +1027,17 @@ private:
     // threads, before it sleeps: short, as on a busy machine a spinning
     // thread takes the processor from the one it waits for.
     static constexpr int kSpins = 256;
+
+    // The frame's and (when used) the depth buffer's blocks of a drawing
+    // state, or none when a row of either is not its own bytes or they
+    // overlap.
+    static int RegionsOf(const GsPixelPipe& pipe, Region* regions) {
+        int count = 0;
+        regions[count++] = RegionOf(pipe.fb, pipe);
+        if (pipe.ztst != 1 || pipe.zwrite) regions[count++] = RegionOf(pipe.zb, pipe);
+        if (regions[0].aliased || (count == 2 && (regions[1].aliased || regions[0].Overlaps(regions[1])))) return 0;
+        return count;
+    }
 
     void Publish() {
         m_published.store(m_written, std::memory_order_seq_cst);
@@ -1171,7 +1202,11 @@ void GsRasterizer::Prepare() {
     // the frame buffer even when no texture lies in it.
     m_mayDrawOverTextures = m_textures.WriteMatters(all.first, all.last) ||
                             (m_pipe.zwrite && m_textures.WriteMatters(all.zFirst, all.zLast));
-    m_stateBanded = m_bands && m_bands->AddState(m_pipe, m_prim);
+    m_stateBanded = m_stateCleared = false;
+    if (m_bands) {
+        if (SmallTarget(m_pipe)) m_stateCleared = m_bands->ClearForCaller(m_pipe);
+        else m_stateBanded = m_bands->AddState(m_pipe, m_prim);
+    }
     m_stateValid = true;
 }
 
@@ -1213,8 +1248,9 @@ void GsRasterizer::Draw(uint32_t type) {
         RowsOf(m_pipe, type, m_queue, y0, y1);
         if (y0 <= y1) m_bands->Add(type, m_queue, y0, y1);
     } else {
-        // Drawn here, after whatever the threads still hold.
-        Finish();
+        // Drawn here, after whatever the threads still hold that may draw
+        // into the state's buffers.
+        if (!m_stateCleared) Finish();
         DrawOn(m_pipe, m_prim, type, m_queue, y0, y1);
     }
     Drawn(y0, y1);

@@ -18,6 +18,8 @@
 // waits for them before it reads or writes local memory they may still
 // touch, before texels they sample are let go of, and for a drawing state
 // whose buffers' rows do not map to their own bytes (which it draws itself).
+// A small picture's state (a texture drawn to be sampled) it draws itself
+// too, waiting only for what they hold over its buffers.
 #include <cstdint>
 #include <memory>
 
@@ -93,6 +95,10 @@ private:
     // With drawing threads: whether the drawing state in force is theirs to
     // draw.
     bool m_stateBanded = false;
+    // With drawing threads: whether the drawing state in force is drawn here
+    // with no wait for them, none of the primitives they hold drawing into
+    // its buffers (a small picture, drawn to be sampled).
+    bool m_stateCleared = false;
 };
 
 }  // namespace platform

@@ -24,6 +24,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include "ai/framework/AiGame.h"
 #include "bench/MatchGame.h"
@@ -82,6 +86,45 @@ void BM_MatchFramesHeadless(benchmark::State& state) {
 using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+// Processor time of each of the process's threads so far, in
+// milliseconds, by thread id: on a shared machine the drawing threads'
+// wall time says little, their processor time more.
+std::vector<std::pair<int, double>> ThreadTimes() {
+    std::vector<std::pair<int, double>> times;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return times;
+    while (const dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + e->d_name + "/schedstat";
+        if (FILE* f = std::fopen(path.c_str(), "r")) {
+            unsigned long long ns = 0;
+            if (std::fscanf(f, "%llu", &ns) == 1) times.push_back({std::atoi(e->d_name), double(ns) * 1e-6});
+            std::fclose(f);
+        }
+    }
+    closedir(tasks);
+    return times;
+}
+
+// What each thread spent from `before` to `after`, divided by `frames`: the
+// calling thread's (the process's first) and the busiest other's.
+void PrintThreadTimes(const std::vector<std::pair<int, double>>& before,
+                      const std::vector<std::pair<int, double>>& after, int frames) {
+    double caller = 0, busiest = 0, all = 0;
+    for (const auto& [tid, ms] : after) {
+        for (const auto& [was, then] : before) {
+            if (was != tid) continue;
+            const double spent = (ms - then) / frames;
+            if (tid == int(getpid())) caller = spent;
+            else busiest = std::max(busiest, spent);
+            all += spent;
+        }
+    }
+    std::printf("  processor time a frame: the caller %.1f ms, the busiest drawing thread %.1f ms, all threads "
+                "%.1f ms\n",
+                caller, busiest, all);
+}
+
 // The next frame recorded as the chip takes its GIF packets, then drawn
 // again from them by our chip (best of three) and once by the reference,
 // which starts from the chip's memory and registers as the frame began.
@@ -97,18 +140,21 @@ void CompareWithTheReference() {
     size_t bytes = 0;
     for (const platform::DmaSegment& segment : frame.segments) bytes += segment.bytes.size();
     double ours = 1e9;
+    const auto before = ThreadTimes();
     for (int i = 0; i < 3; ++i) {
         const Clock::time_point start = Clock::now();
         platform::ReplayDmaRecording(frame, platform::GsSink());
         platform::Gs().FinishDrawing();
         ours = std::min(ours, SecondsSince(start));
     }
+    const auto after = ThreadTimes();
     const Clock::time_point start = Clock::now();
     test::ReplayIntoReference(frame, *reference);
     const double theirs = SecondsSince(start);
     std::printf("Recorded frame's GIF packets (%zu bytes): our chip %.1f ms, the reference %.1f ms of wall "
                 "time, %.1f times the reference's speed\n",
                 bytes, ours * 1e3, theirs * 1e3, ours > 0 ? theirs / ours : 0.0);
+    if (!before.empty()) PrintThreadTimes(before, after, 3);
 }
 
 // The next frame recorded as the chip takes it, then drawn again by our

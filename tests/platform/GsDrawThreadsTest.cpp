@@ -24,13 +24,14 @@ using namespace platform;
 struct Driver {
     GsChip& chip;
     void Reg(uint8_t r, uint64_t v) const { chip.WriteRegister(r, v); }
-    // The frame at page `page`, `width` x 64 pixels wide, 32-bit; depth
-    // (GEQUAL, written) at page 100 when `depth`.
-    void Frame(uint32_t page, uint32_t width = 1, bool depth = true) const {
+    // The frame at page `page`, `width` x 64 pixels wide, 32-bit, drawn in
+    // its first `rows` rows; depth (GEQUAL, written) at page 100 when
+    // `depth`.
+    void Frame(uint32_t page, uint32_t width = 1, bool depth = true, uint32_t rows = 256) const {
         Reg(kGsRegFrame_1, page | (uint64_t(width) << 16));
         Reg(kGsRegZbuf_1, 100 | (uint64_t(depth ? 0 : 1) << 32));
         Reg(kGsRegTest_1, 1u << 16 | (depth ? 2u : 1u) << 17);
-        Reg(kGsRegScissor_1, (uint64_t(width * 64 - 1) << 16) | (uint64_t(255) << 48));
+        Reg(kGsRegScissor_1, (uint64_t(width * 64 - 1) << 16) | (uint64_t(rows - 1) << 48));
     }
     void Triangle(uint32_t prim, uint32_t seed, uint32_t w = 64) const {
         Reg(kGsRegPrim, kGsTriangle | prim);
@@ -149,6 +150,23 @@ const Scenario kScenarios[] = {
          d.Triangles(kGsPrimIip | kGsPrimAbe, 30, 10, 128);
          d.Frame(8);
          d.Triangles(kGsPrimIip, 30, 11);
+     }},
+    // A picture of 64 x 64 is the caller's to draw while the threads go on
+    // with the frame: over a depth buffer they still draw, over the frame
+    // itself, and sampled at once.
+    {"small pictures drawn between the frame's primitives",
+     [](const Driver& d, std::vector<uint8_t>&) {
+         d.Frame(0);
+         d.Triangles(kGsPrimIip, 300, 40);
+         d.Frame(40, 1, true, 64);
+         d.Triangles(kGsPrimIip, 20, 41);
+         d.Frame(0);
+         d.Texture(40);
+         d.Triangles(kGsPrimIip | kGsPrimTme | kGsPrimFst, 300, 42);
+         d.Frame(0, 1, false, 64);
+         d.Triangles(kGsPrimIip | kGsPrimAbe, 20, 43);
+         d.Frame(0);
+         d.Triangles(kGsPrimIip, 40, 44);
      }},
     {"a depth buffer inside its own frame",
      [](const Driver& d, std::vector<uint8_t>&) {
