@@ -223,8 +223,8 @@ TEST_F(AnimatedKeeper, AParryAtFullStretchGoesOutRoundThePost) {
 // A parry never holds the ball, whichever of his clip's frames meets it:
 // shots at his chest, head high beside him and low at full stretch, parried,
 // are played away and never come into his hands. A hold frame that came
-// before the dive's strike had caught them all (in six full matches every
-// parry ended with the keeper holding the ball, none went out for a corner).
+// before the dive's strike had caught them all (in six full matches 10 of 15
+// parries ended with the keeper holding the ball, none went out for a corner).
 TEST_F(AnimatedKeeper, AParryNeverHoldsTheBall) {
     // The strike from (x, 0) at `height` with its velocity towards the goal,
     // up and across; `settle` frames in his stance before it.
