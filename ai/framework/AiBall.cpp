@@ -999,12 +999,17 @@ void Ball::MakeDecision(int32_t kind, Player* credited) {
             platform::Printf("AI: decision end of period at (%.1f, %.1f)\n", double(p.x), double(p.z));
             RefereeDecision::Make(new EndOfPeriodDecision);
             break;
-        default:
-            platform::Printf("AI: decision out of play, last touched by %d (team %d) at (%.1f, %.1f)\n",
+        default: {
+            // The newest touch's kind tells what sends the ball out (a pass,
+            // a tackle, a save, a body's deflection).
+            const PlayerAction* newest = m_touchHistory.GetCount() > 0 ? m_touchHistory.GetAt(0) : nullptr;
+            const char* kind = newest ? newest->GetClassRecord().GetName() : nullptr;
+            platform::Printf("AI: decision out of play, last touched by %d (team %d) at (%.1f, %.1f), newest touch %s\n",
                              credited ? int(credited->GetPlayerId()) : -1, credited ? credited->GetTeamIndex() : -1,
-                             double(p.x), double(p.z));
+                             double(p.x), double(p.z), kind ? kind : "none");
             RefereeDecision::Make(new OutOfPlayDecision);
             break;
+        }
     }
     if (game) game->SetRestartPending(true);
 }

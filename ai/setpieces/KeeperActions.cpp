@@ -759,6 +759,13 @@ void PaKeeperSave::OnPossessionChanged(bool gained) {
     if (Player* keeper = GetPlayer()) keeper->RequestRole(CLASS_PRKEEPERPOSSESSOR);
 }
 
+void PaKeeperSave::OnContactFrameWithoutHold() {
+    if (!m_bParry || m_nSaveKind == kFailingSave || m_bContactMade) return;
+    const Player* keeper = GetPlayer();
+    if (!keeper || !keeper->IsBallInHands()) return;
+    Strike();
+}
+
 void PaKeeperSave::Strike() {
     // The ball met his body first and was parried there.
     if (m_bContactMade) return;

@@ -167,9 +167,13 @@ public:
     void ChooseParry(const Vector3& point, int32_t factor, Vector3& direction, float& speed);
     // The ball met his body before the strike: a parry plays it there.
     int32_t OnBodyDeflection(const Vector3& point, Vector3& outgoing) override;
-    // A parry that has played the ball holds nothing at its clip's hold
-    // frame: the hold's reach took back a ball pushed round the post.
-    int32_t ShouldHoldBall() override { return m_bParry && m_bContactMade ? 0 : PaOneTime::ShouldHoldBall(); }
+    // A parry holds nothing at its clip's hold frame: the hold's reach took
+    // back a ball pushed round the post, and a hold frame that came before
+    // the dive's strike caught every shot he was to parry.
+    int32_t ShouldHoldBall() override { return m_bParry ? 0 : PaOneTime::ShouldHoldBall(); }
+    // A hold frame that finds the ball in his hands before the strike is
+    // where his hands meet it: the parry plays it there.
+    void OnContactFrameWithoutHold() override;
     void Deflect(const Vector3& direction, float speed);
     // The ball's velocity leaving a deflection: along the unit direction at
     // no less than 15 m/s.
