@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/Gs.h"
+#include "platform/Interrupts.h"
 #include "platform/Pad.h"
 #include "platform/Png.h"
 #include "platform/Print.h"
@@ -70,13 +70,15 @@ struct WindowState {
 
     // The blank's: the picture being copied (three pictures go round, the
     // blank's, the newest and the one shown, so none is made afresh), and
-    // what the last copy was made after.
+    // what the last copy was made of: the blank of the game's count it
+    // showed and the display registers.
     RgbaImage copying;
     bool copied = false;
-    uint64_t copiedWaits = 0;
+    uint64_t copiedBlank = 0;
     uint64_t copiedRegisters[6] = {};
-    // The game's waits for the blank (its main thread's hook counts them).
-    std::atomic<uint64_t> waits{0};
+    // The game's count at the last blank and the blank it last moved at.
+    uint64_t gameCountSeen = 0;
+    uint64_t gameMovedAt = 0;
 
     // Shared, under lock.
     std::mutex lock;
@@ -112,11 +114,9 @@ void ReadDisplayRegisters(uint64_t out[6]) {
     for (int i = 0; i < 6; ++i) out[i] = Gs().ReadPrivileged(kRegisters[i]);
 }
 
-// Runs at each blank, where the blank runs: only a copy, no window calls.
-// The window's thread shows it.
-void CopyDisplayedFrame() {
-    WindowState* w = gWindow;
-    if (w == nullptr) return;
+// The displayed frame copied for the window's thread to show, named by the
+// blank of the game's count it is; under the hardware lock, no window calls.
+void CopyDisplayedFrame(WindowState* w) {
     // While the window's thread has not taken the last copy, a new copy
     // would only replace it unseen.
     {
@@ -124,28 +124,58 @@ void CopyDisplayedFrame() {
         if (w->fresh) return;
     }
     // The copy holds the hardware, which the game's drawing waits for: a
-    // blank that falls in the middle of a late frame (no wait for a blank
-    // since the last copy) with the same display registers shows the same
-    // picture, since the game draws into the buffer it does not show and
-    // changes the registers to show it.
+    // blank that falls in the middle of a late frame (the game's count where
+    // it was at the last copy) with the same display registers shows the
+    // same picture, since the game draws into the buffer it does not show
+    // and changes the registers to show it.
     uint64_t registers[6];
     ReadDisplayRegisters(registers);
-    const uint64_t waits = w->waits.load();
-    if (w->copied && waits == w->copiedWaits && std::equal(registers, registers + 6, w->copiedRegisters)) return;
+    const uint64_t blank = GameBlankOfDisplay();
+    if (w->copied && blank == w->copiedBlank && std::equal(registers, registers + 6, w->copiedRegisters)) return;
     w->copied = true;
-    w->copiedWaits = waits;
+    w->copiedBlank = blank;
     std::copy(registers, registers + 6, w->copiedRegisters);
+    // The read-out waits for the drawing threads to draw every primitive
+    // given, the next frame's too: timed apart, as it is the drawing's time
+    // rather than the copy's.
     const auto start = std::chrono::steady_clock::now();
+    Gs().FinishDrawing();
+    const double drained = SecondsSince(start);
     Gs().ReadDisplay(w->copying);
     {
         std::lock_guard<std::mutex> g(w->lock);
         ++w->times.copies;
         w->times.copySeconds += SecondsSince(start);
+        w->times.drainSeconds += drained;
         std::swap(w->frame, w->copying);
-        w->frameBlank = VBlankCount();
+        w->frameBlank = blank;
         w->fresh = true;
     }
     w->wake.notify_one();
+}
+
+// A game working on a frame that has not come to its pacing for this many
+// blanks is in a long piece of work (a load), not a frame: its picture is
+// copied at the blank again.
+constexpr uint64_t kStalledBlanks = 3;
+
+// Runs at each blank, where the blank runs. The game's picture is copied as
+// it starts to wait for the blank, or at a late frame's pacing
+// (MainThreadHook), in the game's own time: a copy here would hold up the
+// game's next frame (it waits for the blank's work to end), and one in the
+// middle of a frame would wait for that frame's drawing too. Here the
+// picture is copied again only where the blank's own work changed it (a
+// fade stepped at the blank), or while the game is in a long piece of work.
+void CopyAtBlank() {
+    WindowState* w = gWindow;
+    if (w == nullptr) return;
+    const uint64_t blank = VBlankCount(), game = GameBlankCount();
+    if (game != w->gameCountSeen) {
+        w->gameCountSeen = game;
+        w->gameMovedAt = blank;
+    }
+    if (!GameWaitsForBlank() && blank - w->gameMovedAt < kStalledBlanks) return;
+    CopyDisplayedFrame(w);
 }
 
 // A pad the keyboard drives comes in when its first key goes down, through a
@@ -577,10 +607,18 @@ void WindowThread(WindowState* w, HostWindowOptions options, std::promise<std::s
     SDL_TLSCleanup();
 }
 
-void MainThreadHook() {
+// The game's moments on its own thread. Starting to wait, or pacing a late
+// frame, it shows the picture of its blank (it sets its next after): copied
+// there. After a wait or a late frame's pacing: the events (the pass is
+// timed from one to the next).
+void MainThreadHook(GameMoment moment) {
     WindowState* w = gWindow;
     if (w == nullptr) return;
-    w->waits.fetch_add(1);
+    if (moment != GameMoment::AfterWait) {
+        std::lock_guard<std::recursive_mutex> g(HardwareLock());
+        CopyDisplayedFrame(w);
+    }
+    if (moment == GameMoment::BeforeWait) return;
     const auto now = std::chrono::steady_clock::now();
     if (w->times.passes++ != 0) w->times.passSeconds += std::chrono::duration<double>(now - w->lastPass).count();
     w->lastPass = now;
@@ -634,7 +672,7 @@ bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
     gWindow = w;
     // A person at the window has a keyboard: the game may open it for text.
     GetHostKeyboard().SetPlugged(true);
-    SetVBlankPresenter(CopyDisplayedFrame);
+    SetVBlankPresenter(CopyAtBlank);
     SetVBlankMainThreadHook(MainThreadHook);
     return true;
 }
@@ -686,11 +724,13 @@ HostWindowPresentTimes GetHostWindowPresentTimes() {
 std::string DescribePresentTimes(const HostWindowPresentTimes& t) {
     const auto ms = [](double seconds, uint64_t n) { return n ? 1000.0 * seconds / double(n) : 0.0; };
     const double copy = ms(t.copySeconds, t.copies), show = ms(t.showSeconds, t.shows), pass = ms(t.passSeconds, t.passes);
-    char line[320];
+    const double drain = ms(t.drainSeconds, t.copies);
+    char line[360];
     std::snprintf(line, sizeof line,
-                  "presenting %.3f ms a frame (copy at the blank %.3f ms x %llu, upload and show on the window's thread "
-                  "%.3f ms x %llu) against the frame loop's %.3f ms a pass (x %llu): %.3f of it; blanks at %.2f Hz",
-                  copy + show, copy, static_cast<unsigned long long>(t.copies), show,
+                  "presenting %.3f ms a frame (copy at the blank %.3f ms x %llu, %.3f of it waiting for the drawing; "
+                  "upload and show on the window's thread %.3f ms x %llu) against the frame loop's %.3f ms a pass "
+                  "(x %llu): %.3f of it; blanks at %.2f Hz",
+                  copy + show, copy, static_cast<unsigned long long>(t.copies), drain, show,
                   static_cast<unsigned long long>(t.shows), pass, static_cast<unsigned long long>(t.passes),
                   pass > 0 ? (copy + show) / pass : 0.0, t.elapsedSeconds > 0 ? double(t.blanks) / t.elapsedSeconds : 0.0);
     return line;

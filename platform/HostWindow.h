@@ -55,10 +55,12 @@ uint64_t HostWindowLastBlankShown();
 // the window opened: the copy of the displayed frame at a blank, the upload
 // and show of each frame shown (on the window's thread, beside the frame
 // loop), and the time between two waits for the blank (the frame loop's
-// pass, its wait included); the blanks' real rate.
+// pass, its wait included); the blanks' real rate. The copy's time holds
+// its wait for the drawing threads (drainSeconds), which the game's drawing
+// would take anyway but which holds the hardware meanwhile.
 struct HostWindowPresentTimes {
     uint64_t copies = 0, shows = 0, passes = 0, blanks = 0;
-    double copySeconds = 0, showSeconds = 0, passSeconds = 0, elapsedSeconds = 0;
+    double copySeconds = 0, drainSeconds = 0, showSeconds = 0, passSeconds = 0, elapsedSeconds = 0;
 };
 HostWindowPresentTimes GetHostWindowPresentTimes();
 // One line of them: each in milliseconds, presenting's share of a pass and
