@@ -76,15 +76,13 @@ struct WindowState {
     bool copied = false;
     uint64_t copiedBlank = 0;
     uint64_t copiedRegisters[6] = {};
-    // The game's count at the last blank and the blank it last moved at.
-    uint64_t gameCountSeen = 0;
-    uint64_t gameMovedAt = 0;
 
     // Shared, under lock.
     std::mutex lock;
     std::condition_variable wake;     // the window's thread: work to do
     std::condition_variable settled;  // a test: the window's thread went round
     bool stop = false;
+    bool copyAsked = false;  // the game started to wait: its picture to copy
     RgbaImage frame;  // the newest copy, not yet taken by the window's thread
     uint64_t frameBlank = 0;
     bool fresh = false;
@@ -116,37 +114,36 @@ void ReadDisplayRegisters(uint64_t out[6]) {
 
 // The displayed frame copied for the window's thread to show, named by the
 // blank of the game's count it is; under the hardware lock, no window calls.
-void CopyDisplayedFrame(WindowState* w) {
+// Off the game's thread the read-out takes the chip's memory as it stands
+// (the game draws into the buffer it does not show).
+void CopyDisplayedFrame(WindowState* w, bool atWait) {
     // While the window's thread has not taken the last copy, a new copy
     // would only replace it unseen.
     {
         std::lock_guard<std::mutex> g(w->lock);
         if (w->fresh) return;
     }
-    // The copy holds the hardware, which the game's drawing waits for: a
-    // blank that falls in the middle of a late frame (the game's count where
-    // it was at the last copy) with the same display registers shows the
-    // same picture, since the game draws into the buffer it does not show
-    // and changes the registers to show it.
+    // The game draws into the buffer it does not show and changes the
+    // registers to show it: with the registers as they were, the picture is
+    // the last copy's, both at that blank and after the game's wait for it
+    // until the game sets its next picture (the blank of the display is
+    // already the next then).
     uint64_t registers[6];
     ReadDisplayRegisters(registers);
     const uint64_t blank = GameBlankOfDisplay();
-    if (w->copied && blank == w->copiedBlank && std::equal(registers, registers + 6, w->copiedRegisters)) return;
+    if (w->copied && std::equal(registers, registers + 6, w->copiedRegisters) &&
+        (blank == w->copiedBlank || (blank == w->copiedBlank + 1 && !GameWaitsForBlank())))
+        return;
     w->copied = true;
     w->copiedBlank = blank;
     std::copy(registers, registers + 6, w->copiedRegisters);
-    // The read-out waits for the drawing threads to draw every primitive
-    // given, the next frame's too: timed apart, as it is the drawing's time
-    // rather than the copy's.
     const auto start = std::chrono::steady_clock::now();
-    Gs().FinishDrawing();
-    const double drained = SecondsSince(start);
     Gs().ReadDisplay(w->copying);
     {
         std::lock_guard<std::mutex> g(w->lock);
         ++w->times.copies;
+        if (atWait) ++w->times.copiesAtWait;
         w->times.copySeconds += SecondsSince(start);
-        w->times.drainSeconds += drained;
         std::swap(w->frame, w->copying);
         w->frameBlank = blank;
         w->fresh = true;
@@ -154,28 +151,13 @@ void CopyDisplayedFrame(WindowState* w) {
     w->wake.notify_one();
 }
 
-// A game working on a frame that has not come to its pacing for this many
-// blanks is in a long piece of work (a load), not a frame: its picture is
-// copied at the blank again.
-constexpr uint64_t kStalledBlanks = 3;
-
-// Runs at each blank, where the blank runs. The game's picture is copied as
-// it starts to wait for the blank, or at a late frame's pacing
-// (MainThreadHook), in the game's own time: a copy here would hold up the
-// game's next frame (it waits for the blank's work to end), and one in the
-// middle of a frame would wait for that frame's drawing too. Here the
-// picture is copied again only where the blank's own work changed it (a
-// fade stepped at the blank), or while the game is in a long piece of work.
+// Runs at each blank, where the blank runs, after the blank's own work: the
+// picture copied when it changed. A game that keeps up has had it copied
+// already, as it started to wait (MainThreadHook); then only a change the
+// blank's work made (a fade stepped at the blank) is copied here, and the
+// game, woken after the blank's work, is not held up by a copy.
 void CopyAtBlank() {
-    WindowState* w = gWindow;
-    if (w == nullptr) return;
-    const uint64_t blank = VBlankCount(), game = GameBlankCount();
-    if (game != w->gameCountSeen) {
-        w->gameCountSeen = game;
-        w->gameMovedAt = blank;
-    }
-    if (!GameWaitsForBlank() && blank - w->gameMovedAt < kStalledBlanks) return;
-    CopyDisplayedFrame(w);
+    if (WindowState* w = gWindow) CopyDisplayedFrame(w, false);
 }
 
 // A pad the keyboard drives comes in when its first key goes down, through a
@@ -587,13 +569,21 @@ void WindowThread(WindowState* w, HostWindowOptions options, std::promise<std::s
     opened.set_value(std::string());
     for (;;) {
         uint64_t asked = 0;
+        bool copy = false;
         {
             std::unique_lock<std::mutex> g(w->lock);
             // Events are read at least every few milliseconds, frames or not.
-            w->wake.wait_for(g, std::chrono::milliseconds(4),
-                             [&] { return w->stop || w->fresh || w->settleAsked != w->settleDone; });
+            w->wake.wait_for(g, std::chrono::milliseconds(4), [&] {
+                return w->stop || w->fresh || w->copyAsked || w->settleAsked != w->settleDone;
+            });
             if (w->stop) break;
             asked = w->settleAsked;
+            copy = w->copyAsked;
+            w->copyAsked = false;
+        }
+        if (copy) {
+            std::lock_guard<std::recursive_mutex> g(HardwareLock());
+            CopyDisplayedFrame(w, true);
         }
         ReadEvents(w);
         ShowNewestFrame(w);
@@ -607,18 +597,23 @@ void WindowThread(WindowState* w, HostWindowOptions options, std::promise<std::s
     SDL_TLSCleanup();
 }
 
-// The game's moments on its own thread. Starting to wait, or pacing a late
-// frame, it shows the picture of its blank (it sets its next after): copied
-// there. After a wait or a late frame's pacing: the events (the pass is
-// timed from one to the next).
+// The game's moments on its own thread. Starting to wait it shows the
+// picture of the blank it waits for: copied then, in the time it has to
+// spare until the blank. After a wait or a late
+// frame's pacing: the events (the pass is timed from one to the next).
 void MainThreadHook(GameMoment moment) {
     WindowState* w = gWindow;
     if (w == nullptr) return;
-    if (moment != GameMoment::AfterWait) {
-        std::lock_guard<std::recursive_mutex> g(HardwareLock());
-        CopyDisplayedFrame(w);
+    if (moment == GameMoment::BeforeWait) {
+        // The window's thread copies it: on the game's thread the read-out
+        // would first wait for the drawing of the frame just given.
+        {
+            std::lock_guard<std::mutex> g(w->lock);
+            w->copyAsked = true;
+        }
+        w->wake.notify_one();
+        return;
     }
-    if (moment == GameMoment::BeforeWait) return;
     const auto now = std::chrono::steady_clock::now();
     if (w->times.passes++ != 0) w->times.passSeconds += std::chrono::duration<double>(now - w->lastPass).count();
     w->lastPass = now;
@@ -724,13 +719,13 @@ HostWindowPresentTimes GetHostWindowPresentTimes() {
 std::string DescribePresentTimes(const HostWindowPresentTimes& t) {
     const auto ms = [](double seconds, uint64_t n) { return n ? 1000.0 * seconds / double(n) : 0.0; };
     const double copy = ms(t.copySeconds, t.copies), show = ms(t.showSeconds, t.shows), pass = ms(t.passSeconds, t.passes);
-    const double drain = ms(t.drainSeconds, t.copies);
     char line[360];
     std::snprintf(line, sizeof line,
-                  "presenting %.3f ms a frame (copy at the blank %.3f ms x %llu, %.3f of it waiting for the drawing; "
-                  "upload and show on the window's thread %.3f ms x %llu) against the frame loop's %.3f ms a pass "
-                  "(x %llu): %.3f of it; blanks at %.2f Hz",
-                  copy + show, copy, static_cast<unsigned long long>(t.copies), drain, show,
+                  "presenting %.3f ms a frame (copy %.3f ms x %llu, %llu of them as the game started to wait; upload "
+                  "and show on the window's thread %.3f ms x %llu) against the frame loop's %.3f ms a pass (x %llu): "
+                  "%.3f of it; blanks at %.2f Hz",
+                  copy + show, copy, static_cast<unsigned long long>(t.copies),
+                  static_cast<unsigned long long>(t.copiesAtWait), show,
                   static_cast<unsigned long long>(t.shows), pass, static_cast<unsigned long long>(t.passes),
                   pass > 0 ? (copy + show) / pass : 0.0, t.elapsedSeconds > 0 ? double(t.blanks) / t.elapsedSeconds : 0.0);
     return line;

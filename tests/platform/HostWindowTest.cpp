@@ -113,7 +113,7 @@ TEST_F(HostWindowTest, PresentingIsTimedAgainstTheFrameLoop) {
     EXPECT_GT(t.showSeconds, 0.0);
     EXPECT_GE(t.passSeconds, t.showSeconds * 4 / 5);
     const std::string line = platform::DescribePresentTimes(t);
-    EXPECT_NE(line.find("copy at the blank "), std::string::npos) << line;
+    EXPECT_NE(line.find("(copy "), std::string::npos) << line;
     EXPECT_NE(line.find(" ms x 5, "), std::string::npos) << line;
     EXPECT_NE(line.find("a pass (x 4): "), std::string::npos) << line;
     EXPECT_NE(platform::DescribePresentTimes({}).find("presenting 0.000 ms a frame"), std::string::npos);
