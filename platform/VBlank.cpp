@@ -32,6 +32,8 @@ struct Source {
     std::atomic<bool> waiting{false};
     uint64_t waitsInFrame = 0;
     uint64_t unwaited = 0;
+    uint64_t ticksInWait = 0;
+    bool framesPaced = false;
     void (*observer)() = nullptr;
     void (*presenter)() = nullptr;
     void (*mainThreadHook)(GameMoment) = nullptr;
@@ -48,7 +50,14 @@ void Tick(bool waited) {
     Source& s = Blank();
     {
         std::lock_guard<std::recursive_mutex> g(HardwareLock());
-        s.count.fetch_add(1);
+        {
+            // Whether the game waited for it is settled before the blank's
+            // work runs: once that has run the game may see the blank come
+            // (its frame counter) and pace its frame by it.
+            std::lock_guard<std::mutex> w(s.waitLock);
+            s.count.fetch_add(1);
+            if (!waited) ++(s.waiting.load() ? s.ticksInWait : s.unwaited);
+        }
         if (InterruptHandler cb = GsVBlankStartCallback()) cb(kIntcVBlankStart);
         RaiseInterrupt(kIntcVBlankStart);
         RaiseInterrupt(kIntcVBlankEnd);
@@ -58,15 +67,24 @@ void Tick(bool waited) {
     }
     {
         std::lock_guard<std::mutex> g(s.waitLock);
-        if (!waited && !s.waiting.load()) ++s.unwaited;
     }
     s.blank.notify_all();
 }
 
-// A wait for a blank counts one in the game's count; the display holds that
-// blank's picture until the wait ends, and the next one's from then on.
+// A wait for a blank counts one in the game's count, after the blanks that
+// came while the game worked since its last wait: their work ran (a movie's
+// fields, the timers of the intro, the loading screens and the fades), as in
+// virtual time it runs at the waits, and the game waits the fewer blanks for
+// it. Once the game paces frames, a single such blank is taken for the one
+// it goes to wait for (it came as the game decided to wait, before the game
+// could see it): it waits for the frame's pacing, which drops it. The
+// display holds the waited blank's picture until the wait ends, and the
+// next one's from then on. Under the wait lock in real time.
 void StartGameWait(Source& s) {
-    const uint64_t n = s.gameCount.fetch_add(1) + 1;
+    const uint64_t worked = s.framesPaced && s.unwaited < 2 ? 0 : s.unwaited;
+    const uint64_t n = s.gameCount.fetch_add(worked + 1) + worked + 1;
+    s.unwaited -= worked;
+    s.ticksInWait = 0;
     s.displayBlank.store(n);
 }
 
@@ -102,7 +120,10 @@ int WaitVBlank() {
     LeaveIfStopSignalled();  // the main thread's one regular stop
     Source& s = Blank();
     if (!s.running.load()) {
-        StartGameWait(s);
+        {
+            std::lock_guard<std::mutex> g(s.waitLock);
+            StartGameWait(s);
+        }
         s.waiting.store(true);
         Tick(true);
         s.waiting.store(false);
@@ -121,6 +142,9 @@ int WaitVBlank() {
         }
         s.blank.wait(g, [&] { return s.count.load() != seen || !s.running.load(); });
         s.waiting.store(false);
+        // Blanks beyond the one that ended the wait came while the game could
+        // not run: at its next frame they are blanks it fell behind by.
+        s.unwaited += s.ticksInWait > 0 ? s.ticksInWait - 1 : 0;
         ++s.waitsInFrame;
     }
     s.displayBlank.store(s.gameCount.load() + 1);
@@ -194,11 +218,13 @@ void CountFrameBlanks(uint32_t blanks) {
     {
         std::lock_guard<std::mutex> g(s.waitLock);
         // Only blanks that came while the game worked stand in for the waits
-        // it made none of; in virtual time none come so, and the count stays
-        // the blank count.
+        // it made none of; the rest are the blanks it fell behind real time
+        // by. In virtual time none come so, and the count stays the blank
+        // count.
         const uint64_t missing = blanks > s.waitsInFrame ? blanks - s.waitsInFrame : 0;
         const uint64_t late = std::min(missing, s.unwaited);
         waited = s.waitsInFrame != 0;
+        s.framesPaced = true;
         s.waitsInFrame = 0;
         s.unwaited = 0;
         n = s.gameCount.fetch_add(late) + late;
@@ -224,6 +250,8 @@ void ResetVBlankCount() {
     s.displayBlank.store(1);
     s.waitsInFrame = 0;
     s.unwaited = 0;
+    s.ticksInWait = 0;
+    s.framesPaced = false;
 }
 
 }  // namespace platform
