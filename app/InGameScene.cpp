@@ -162,7 +162,7 @@ void TraceFrame(const CameraGraphics& camera, const ViewPort& viewport) {
         *y = s.y / s.w - top;
         return true;
     };
-    const unsigned long long blank = static_cast<unsigned long long>(platform::VBlankCount());
+    const unsigned long long blank = static_cast<unsigned long long>(platform::GameBlankCount());
     float x = 0.0f, y = 0.0f, ex = 0.0f, ey = 0.0f;
     if (const BallEntity* ball = BallEntity::m_instance) {
         const Vector3 p = ball->GetPositionMetres();

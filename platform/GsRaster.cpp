@@ -1172,19 +1172,25 @@ void GsRasterizer::SetDrawThreads(int threads) {
 
 int GsRasterizer::DrawThreads() const { return m_bands ? m_bands->Threads() : 0; }
 
-// Only the thread that gives the primitives waits for them: the window's
-// blank thread copies the displayed frame while the game draws, and reads it
-// as it stands, as it did when the game's thread drew every pixel.
+// Only the thread that made the drawing threads waits for all they draw:
+// the window copies the displayed frame off the game's thread while the
+// game draws, and reads it as it stands, as it did when the game's thread
+// drew every pixel.
 void GsRasterizer::Finish() const {
     if (m_bands && m_bands->Caller()) m_bands->Finish();
 }
 
+// Any thread that gives primitives (under the hardware lock, one at a time)
+// waits before it reads or writes blocks they draw into and hands over the
+// texels it lets go of: in real time a movie's fields are uploaded and
+// drawn by the blank's thread, and texels freed under the drawing threads'
+// feet crashed them.
 void GsRasterizer::BeforeAccess(uint32_t first, uint32_t last) const {
-    if (m_bands && m_bands->Caller()) m_bands->BeforeAccess(first, last);
+    if (m_bands) m_bands->BeforeAccess(first, last);
 }
 
 void GsRasterizer::Release(GsTexels texels) {
-    if (m_bands && m_bands->Caller()) m_bands->Release(std::move(texels));
+    if (m_bands) m_bands->Release(std::move(texels));
 }
 
 uint64_t GsRasterizer::PixelsWritten() const { return m_pipe.pixels + (m_bands ? m_bands->Pixels() : 0); }

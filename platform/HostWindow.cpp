@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/Gs.h"
+#include "platform/Interrupts.h"
 #include "platform/Pad.h"
 #include "platform/Png.h"
 #include "platform/Print.h"
@@ -70,19 +70,19 @@ struct WindowState {
 
     // The blank's: the picture being copied (three pictures go round, the
     // blank's, the newest and the one shown, so none is made afresh), and
-    // what the last copy was made after.
+    // what the last copy was made of: the blank of the game's count it
+    // showed and the display registers.
     RgbaImage copying;
     bool copied = false;
-    uint64_t copiedWaits = 0;
+    uint64_t copiedBlank = 0;
     uint64_t copiedRegisters[6] = {};
-    // The game's waits for the blank (its main thread's hook counts them).
-    std::atomic<uint64_t> waits{0};
 
     // Shared, under lock.
     std::mutex lock;
     std::condition_variable wake;     // the window's thread: work to do
     std::condition_variable settled;  // a test: the window's thread went round
     bool stop = false;
+    bool copyAsked = false;  // the game started to wait: its picture to copy
     RgbaImage frame;  // the newest copy, not yet taken by the window's thread
     uint64_t frameBlank = 0;
     bool fresh = false;
@@ -112,40 +112,52 @@ void ReadDisplayRegisters(uint64_t out[6]) {
     for (int i = 0; i < 6; ++i) out[i] = Gs().ReadPrivileged(kRegisters[i]);
 }
 
-// Runs at each blank, where the blank runs: only a copy, no window calls.
-// The window's thread shows it.
-void CopyDisplayedFrame() {
-    WindowState* w = gWindow;
-    if (w == nullptr) return;
+// The displayed frame copied for the window's thread to show, named by the
+// blank of the game's count it is; under the hardware lock, no window calls.
+// Off the game's thread the read-out takes the chip's memory as it stands
+// (the game draws into the buffer it does not show).
+void CopyDisplayedFrame(WindowState* w, bool atWait) {
     // While the window's thread has not taken the last copy, a new copy
     // would only replace it unseen.
     {
         std::lock_guard<std::mutex> g(w->lock);
         if (w->fresh) return;
     }
-    // The copy holds the hardware, which the game's drawing waits for: a
-    // blank that falls in the middle of a late frame (no wait for a blank
-    // since the last copy) with the same display registers shows the same
-    // picture, since the game draws into the buffer it does not show and
-    // changes the registers to show it.
+    // The game draws into the buffer it does not show and changes the
+    // registers to show it: with the registers as they were, the picture is
+    // the last copy's, both at that blank and after the game's wait for it
+    // until the game sets its next picture (the blank of the display is
+    // already the next then).
     uint64_t registers[6];
     ReadDisplayRegisters(registers);
-    const uint64_t waits = w->waits.load();
-    if (w->copied && waits == w->copiedWaits && std::equal(registers, registers + 6, w->copiedRegisters)) return;
+    const uint64_t blank = GameBlankOfDisplay();
+    if (w->copied && std::equal(registers, registers + 6, w->copiedRegisters) &&
+        (blank == w->copiedBlank || (blank == w->copiedBlank + 1 && !GameWaitsForBlank())))
+        return;
     w->copied = true;
-    w->copiedWaits = waits;
+    w->copiedBlank = blank;
     std::copy(registers, registers + 6, w->copiedRegisters);
     const auto start = std::chrono::steady_clock::now();
     Gs().ReadDisplay(w->copying);
     {
         std::lock_guard<std::mutex> g(w->lock);
         ++w->times.copies;
+        if (atWait) ++w->times.copiesAtWait;
         w->times.copySeconds += SecondsSince(start);
         std::swap(w->frame, w->copying);
-        w->frameBlank = VBlankCount();
+        w->frameBlank = blank;
         w->fresh = true;
     }
     w->wake.notify_one();
+}
+
+// Runs at each blank, where the blank runs, after the blank's own work: the
+// picture copied when it changed. A game that keeps up has had it copied
+// already, as it started to wait (MainThreadHook); then only a change the
+// blank's work made (a fade stepped at the blank) is copied here, and the
+// game, woken after the blank's work, is not held up by a copy.
+void CopyAtBlank() {
+    if (WindowState* w = gWindow) CopyDisplayedFrame(w, false);
 }
 
 // A pad the keyboard drives comes in when its first key goes down, through a
@@ -557,13 +569,21 @@ void WindowThread(WindowState* w, HostWindowOptions options, std::promise<std::s
     opened.set_value(std::string());
     for (;;) {
         uint64_t asked = 0;
+        bool copy = false;
         {
             std::unique_lock<std::mutex> g(w->lock);
             // Events are read at least every few milliseconds, frames or not.
-            w->wake.wait_for(g, std::chrono::milliseconds(4),
-                             [&] { return w->stop || w->fresh || w->settleAsked != w->settleDone; });
+            w->wake.wait_for(g, std::chrono::milliseconds(4), [&] {
+                return w->stop || w->fresh || w->copyAsked || w->settleAsked != w->settleDone;
+            });
             if (w->stop) break;
             asked = w->settleAsked;
+            copy = w->copyAsked;
+            w->copyAsked = false;
+        }
+        if (copy) {
+            std::lock_guard<std::recursive_mutex> g(HardwareLock());
+            CopyDisplayedFrame(w, true);
         }
         ReadEvents(w);
         ShowNewestFrame(w);
@@ -577,10 +597,23 @@ void WindowThread(WindowState* w, HostWindowOptions options, std::promise<std::s
     SDL_TLSCleanup();
 }
 
-void MainThreadHook() {
+// The game's moments on its own thread. Starting to wait it shows the
+// picture of the blank it waits for: copied then, in the time it has to
+// spare until the blank. After a wait or a late
+// frame's pacing: the events (the pass is timed from one to the next).
+void MainThreadHook(GameMoment moment) {
     WindowState* w = gWindow;
     if (w == nullptr) return;
-    w->waits.fetch_add(1);
+    if (moment == GameMoment::BeforeWait) {
+        // The window's thread copies it: on the game's thread the read-out
+        // would first wait for the drawing of the frame just given.
+        {
+            std::lock_guard<std::mutex> g(w->lock);
+            w->copyAsked = true;
+        }
+        w->wake.notify_one();
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (w->times.passes++ != 0) w->times.passSeconds += std::chrono::duration<double>(now - w->lastPass).count();
     w->lastPass = now;
@@ -634,7 +667,7 @@ bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
     gWindow = w;
     // A person at the window has a keyboard: the game may open it for text.
     GetHostKeyboard().SetPlugged(true);
-    SetVBlankPresenter(CopyDisplayedFrame);
+    SetVBlankPresenter(CopyAtBlank);
     SetVBlankMainThreadHook(MainThreadHook);
     return true;
 }
@@ -686,11 +719,13 @@ HostWindowPresentTimes GetHostWindowPresentTimes() {
 std::string DescribePresentTimes(const HostWindowPresentTimes& t) {
     const auto ms = [](double seconds, uint64_t n) { return n ? 1000.0 * seconds / double(n) : 0.0; };
     const double copy = ms(t.copySeconds, t.copies), show = ms(t.showSeconds, t.shows), pass = ms(t.passSeconds, t.passes);
-    char line[320];
+    char line[360];
     std::snprintf(line, sizeof line,
-                  "presenting %.3f ms a frame (copy at the blank %.3f ms x %llu, upload and show on the window's thread "
-                  "%.3f ms x %llu) against the frame loop's %.3f ms a pass (x %llu): %.3f of it; blanks at %.2f Hz",
-                  copy + show, copy, static_cast<unsigned long long>(t.copies), show,
+                  "presenting %.3f ms a frame (copy %.3f ms x %llu, %llu of them as the game started to wait; upload "
+                  "and show on the window's thread %.3f ms x %llu) against the frame loop's %.3f ms a pass (x %llu): "
+                  "%.3f of it; blanks at %.2f Hz",
+                  copy + show, copy, static_cast<unsigned long long>(t.copies),
+                  static_cast<unsigned long long>(t.copiesAtWait), show,
                   static_cast<unsigned long long>(t.shows), pass, static_cast<unsigned long long>(t.passes),
                   pass > 0 ? (copy + show) / pass : 0.0, t.elapsedSeconds > 0 ? double(t.blanks) / t.elapsedSeconds : 0.0);
     return line;

@@ -52,12 +52,14 @@ uint64_t HostWindowFramesShown();
 uint64_t HostWindowLastBlankShown();
 
 // What presenting costs against the game's own frame loop, measured since
-// the window opened: the copy of the displayed frame at a blank, the upload
-// and show of each frame shown (on the window's thread, beside the frame
-// loop), and the time between two waits for the blank (the frame loop's
-// pass, its wait included); the blanks' real rate.
+// the window opened: the copy of the displayed frame (on the window's thread
+// as the game starts to wait for a blank, else at a blank where the picture
+// changed), the upload and show of each frame shown (on the window's thread,
+// beside the frame loop), and the time between two waits for the blank or
+// late frames (the frame loop's pass, its wait included); the blanks' real
+// rate.
 struct HostWindowPresentTimes {
-    uint64_t copies = 0, shows = 0, passes = 0, blanks = 0;
+    uint64_t copies = 0, copiesAtWait = 0, shows = 0, passes = 0, blanks = 0;
     double copySeconds = 0, showSeconds = 0, passSeconds = 0, elapsedSeconds = 0;
 };
 HostWindowPresentTimes GetHostWindowPresentTimes();

@@ -51,9 +51,36 @@ void SetVBlankObserver(void (*observer)());
 // A second slot of blank work, after the observer: the window's copy of the
 // displayed frame. Runs where the blank runs (the host thread in real time).
 void SetVBlankPresenter(void (*presenter)());
-// Work for the main thread after each wait for a blank (the window's events
-// and drawing, which its library wants on the thread that made it).
-void SetVBlankMainThreadHook(void (*hook)());
+// Work for the main thread (the window's copy of the game's picture and its
+// events): in real time as it starts to wait for a blank (the picture is
+// whole, and the time until the blank is the game's to spare); after each
+// wait; and after the pacing of each frame that waited for none (a late
+// frame in real time, whose blanks came while it worked), whose events
+// would otherwise wait as long as the game runs late.
+enum class GameMoment { BeforeWait, AfterWait, FrameWithoutWait };
+void SetVBlankMainThreadHook(void (*hook)(GameMoment moment));
+
+// The game's own count of blanks: the count a run in virtual time has at the
+// same point of the game, so that a picture a window shows under it is the
+// frame shot of that blank. Each wait for a blank counts one; a frame whose
+// pacing found its blanks already come (a late frame in real time: they
+// came while it was still working) has them counted by CountFrameBlanks, so
+// the game's count goes on a frame at a time however late the frames are,
+// and the blanks beyond it are the ones the game fell behind real time by.
+// In virtual time it is the blank count.
+uint64_t GameBlankCount();
+// The game's frame pacing stood for `blanks` blanks of its count (the pacing
+// interval): those of them it did not wait for, having seen them come while
+// it worked, are counted now. Called once a frame, after the pacing's waits.
+void CountFrameBlanks(uint32_t blanks);
+// The blank of the game's count whose picture the display holds: while the
+// game waits for a blank (or paces a frame that waited for none), that
+// blank; between, the next one (the registers it has set since are the ones
+// that blank shows).
+uint64_t GameBlankOfDisplay();
+// Whether the game waits for a blank now: its main thread sleeps on one in
+// real time, or makes it in virtual time.
+bool GameWaitsForBlank();
 
 // Tests: count and field back to 0.
 void ResetVBlankCount();

@@ -181,6 +181,9 @@ void View::MakeMainAreaViewPort() {
 
 void View::VBlankSync() {
     View& v = m_instance;
+    // A frame stands for its interval's blanks of the game's count, waited
+    // for or (a late frame in real time) come while it worked.
+    const uint32_t interval = v.m_vsyncWaitEnabled != 0 ? v.m_currentInterval : 1;
     if (v.m_vsyncWaitEnabled != 0) {
         const uint32_t target = v.m_lastSyncFrame + v.m_currentInterval;
         uint32_t stalled = 0;
@@ -200,6 +203,7 @@ void View::VBlankSync() {
     v.m_lastSyncFrame = now;
     gFrameNum = now;
     if (v.m_vsyncWaitEnabled == 0) qobGsSyncV(0);
+    platform::CountFrameBlanks(interval);
 }
 
 void View::ProcessingSync() { SynchroniseGsPaths(); }

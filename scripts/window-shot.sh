@@ -13,13 +13,11 @@
 # 3. Each photograph (an X window dump, read through its colour masks) is
 #    compared with the headless frame of the blank the window's title named
 #    when it was taken: a run of the same build without a window, with the
-#    same clock and pads, shooting that blank. More than WINDOW_SHOT_MAX
-#    (default 16 of 255: the window shows a stretched copy) from its frame
-#    fails. A drawn match frame can take longer than a blank, and the
-#    windowed game then falls behind real time by the blanks its frames
-#    overran (the game prints how many as it stops): the match is judged
-#    against the headless frame that many blanks before the title's, and
-#    the frame of the title's own blank is only reported.
+#    same clock and pads, shooting that blank. The title counts the game's
+#    own blanks, so a windowed game that fell behind real time (its drawn
+#    frames slower than a blank) still names the frame a headless run shows
+#    at that blank. More than WINDOW_SHOT_MAX (default 16 of 255: the window
+#    shows a stretched copy) from its frame fails.
 # --keys-only leaves out the walk (the test suite's run: its sanitized game
 # is far slower than real time). OUT gets title.png, match.png, the headless frames and every log. Exit 0
 # when all holds; 1 with the reason otherwise, Xvfb failing to start among
@@ -132,29 +130,25 @@ wait_frames() {
 
 # Photographs the window as NAME.xwd and prints the blank it showed. The
 # game is stopped (SIGSTOP) while its title is read and the window dumped:
-# a game keeping up with real time shows a new blank every 16.7 ms, faster
-# than xwd dumps the window, so a running game's picture and title would
-# rarely agree. The title is still read before and after the dump, and the
-# dump taken again until both name the same blank.
+# a running game shows a new frame every blank or so, faster than xwd dumps
+# the window, so a running game's picture and title would rarely agree. The
+# title is read before and after the dump, and the dump taken again until
+# both name the same blank (the window's thread may have been stopped
+# between a picture and its title, which then reads the bare name).
 photograph() {
-  local name="$1" id before after ok=1
+  local name="$1" id before after
   id=$(window_id)
   [ -n "$id" ] || return 1
-  local held
   for _ in $(seq 20); do
-    held=$(date +%s%N)
     kill -STOP "$game_pid" 2>/dev/null || return 1
     before=$(shown_blank "$id")
-    xwd -silent -id "$id" >"$out/$name.xwd" || ok=0
+    if ! xwd -silent -id "$id" >"$out/$name.xwd"; then
+      kill -CONT "$game_pid" 2>/dev/null
+      return 1
+    fi
     after=$(shown_blank "$id")
     kill -CONT "$game_pid" 2>/dev/null
-    held=$((($(date +%s%N) - held) / 1000000))
-    [ "$ok" = 1 ] || return 1
     if [ -n "$before" ] && [ "$before" = "$after" ]; then
-      # How long the game was held still after its picture (milliseconds):
-      # the blanks of that time came at once when it ran again, but they
-      # are no part of how far behind the picture was.
-      echo "$held" >"$out/$name.held"
       echo "$before"
       return 0
     fi
@@ -249,26 +243,6 @@ xvfb_pid=""
 # 3. The same blanks headless.
 compare title "$(headless_frame headless-title "$title_blank")"
 if [ "$keys_only" = 0 ]; then
-  # A drawn match frame can take longer than a blank: the window's game then
-  # made fewer frames than blanks went by, and its picture is the one a run
-  # without a window shows that many blanks earlier (the walk's presses are
-  # stamped on the game's frames, so the play is the same; the count is the
-  # one the game prints as it stops, just after the photograph, less the
-  # blanks of the time the photograph held it still). The
-  # photograph is judged against that frame, and the frame of the title's
-  # own blank only reported.
-  behind=$(sed -n 's/^Window: [0-9]* frames in [0-9]* blanks, \(-\{0,1\}[0-9]*\) blanks .*/\1/p' "$out/walk.log" | tail -1)
-  hz=$(sed -n 's/^Window: presenting .* blanks at \([0-9]*\)\.[0-9]* Hz$/\1/p' "$out/walk.log" | tail -1)
-  held=$(cat "$out/match.held" 2>/dev/null || echo 0)
-  if [ -n "$behind" ] && [ -n "$hz" ]; then
-    behind=$((behind - (held * ${hz} + 500) / 1000))
-  fi
-  if [ -n "$behind" ] && [ "$behind" -gt 0 ] && [ "$behind" -lt "$match_blank" ]; then
-    compare match "$(headless_frame headless-match "$match_blank" --pads "$pads")" report
-    echo "window-shot: the match's game was $behind blanks behind real time"
-    compare match "$(headless_frame headless-match-behind "$((match_blank - behind))" --pads "$pads")"
-  else
-    compare match "$(headless_frame headless-match "$match_blank" --pads "$pads")"
-  fi
+  compare match "$(headless_frame headless-match "$match_blank" --pads "$pads")"
 fi
 exit "$status"

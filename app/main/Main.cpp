@@ -41,6 +41,7 @@ namespace {
 std::chrono::steady_clock::time_point gLoopStart;
 unsigned long gLoopStartPass = 0;
 uint64_t gLoopStartBlank = 0;
+uint64_t gLoopStartGameBlank = 0;
 bool gLoopStarted = false;
 
 // The frame loop's cost: frames per second of wall time since it started.
@@ -54,11 +55,12 @@ void ReportFrameRate() {
         LogPrintf(kLogQuiet, "Window: %s\n",
                   platform::DescribePresentTimes(platform::GetHostWindowPresentTimes()).c_str());
         // Without a window a frame is a blank; a frame loop slower than the
-        // blanks falls behind them, and a picture is shown at a later blank
-        // than a run without a window shows it at.
+        // blanks falls behind them: the blanks beyond the game's own count
+        // (the window names its pictures by that count, the blank a run
+        // without a window shows them at).
         const uint64_t blanks = platform::VBlankCount() - gLoopStartBlank;
         const double hz = seconds > 0 ? double(blanks) / seconds : 0.0;
-        const long behind = static_cast<long>(blanks) - static_cast<long>(frames);
+        const long behind = static_cast<long>(blanks) - static_cast<long>(platform::GameBlankCount() - gLoopStartGameBlank);
         LogPrintf(kLogQuiet,
                   "Window: %lu frames in %llu blanks, %ld blanks (%.1f s) behind real time; keeping up takes "
                   "%.1f ms a frame, the loop took %.1f\n",
@@ -210,6 +212,7 @@ int main(int argc, char** argv) {
 
     gLoopStart = std::chrono::steady_clock::now();
     gLoopStartBlank = platform::VBlankCount();
+    gLoopStartGameBlank = platform::GameBlankCount();
     gLoopStarted = true;
     for (;;) {
         if (options.frames >= 0 && static_cast<long>(gFramePasses) >= options.frames) {

@@ -3,11 +3,15 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/ByteOrder.h"
 #include "platform/Gs.h"
@@ -16,6 +20,7 @@
 #include "platform/HostWindow.h"
 #include "platform/SoundHost.h"
 #include "platform/Pad.h"
+#include "platform/Png.h"
 #include "platform/UsbKeyboard.h"
 #include "platform/VBlank.h"
 
@@ -108,7 +113,8 @@ TEST_F(HostWindowTest, PresentingIsTimedAgainstTheFrameLoop) {
     EXPECT_GT(t.showSeconds, 0.0);
     EXPECT_GE(t.passSeconds, t.showSeconds * 4 / 5);
     const std::string line = platform::DescribePresentTimes(t);
-    EXPECT_NE(line.find(" ms x 5, upload and show "), std::string::npos) << line;
+    EXPECT_NE(line.find("(copy "), std::string::npos) << line;
+    EXPECT_NE(line.find(" ms x 5, "), std::string::npos) << line;
     EXPECT_NE(line.find("a pass (x 4): "), std::string::npos) << line;
     EXPECT_NE(platform::DescribePresentTimes({}).find("presenting 0.000 ms a frame"), std::string::npos);
 }
@@ -144,12 +150,68 @@ TEST_F(HostWindowTest, ALateFrameIsShownLateAndTheBlanksKeepCounting) {
     const platform::HostWindowPresentTimes late = platform::GetHostWindowPresentTimes();
     EXPECT_EQ(late.copies, 2u);
     EXPECT_EQ(late.shows, 2u);
-    EXPECT_GT(platform::HostWindowLastBlankShown(), flipped);
+    EXPECT_GT(platform::VBlankCount(), flipped);
+    // The game made no wait: what it set since is its next blank's picture.
+    EXPECT_EQ(platform::HostWindowLastBlankShown(), platform::GameBlankCount() + 1);
     const uint64_t blanks = platform::VBlankCount();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     platform::StopRealTimeVBlank();
     platform::GsWritePrivileged(platform::GsPriv::Dispfb1, front);
     EXPECT_NEAR(double(blanks - first), seconds * 50, 2.0);
+}
+
+// Frames slower than the blanks in real time, each showing its own colour
+// (the background, both read circuits off), paced as the game's view paces
+// them: every picture the window shows, written by F12 under the blank it is
+// named by, is the picture a run in virtual time shows at that blank. There
+// frame f's colour is set after the wait for blank f + 1 and shown at blank
+// f + 2.
+std::atomic<uint32_t> gCounted{0};
+int CountBlank(int) {
+    ++gCounted;
+    return 0;
+}
+
+TEST_F(HostWindowTest, EachPictureIsTheFrameOfTheGamesBlankItIsNamedBy) {
+    const auto colour = [](uint64_t frame) { return uint32_t(0x550000 | (frame & 0xFFFF)); };
+    const auto setColour = [](uint32_t c) {
+        std::lock_guard<std::recursive_mutex> g(platform::HardwareLock());
+        platform::GsWritePrivileged(platform::GsPriv::Pmode, 0);
+        platform::GsWritePrivileged(platform::GsPriv::Bgcolor, c);
+    };
+    setColour(colour(0xFFFF));
+    platform::SetGsVBlankStartCallback(CountBlank);
+    ASSERT_TRUE(platform::StartRealTimeVBlank(50));
+    const uint64_t firstBlank = platform::VBlankCount();
+    uint32_t last = gCounted.load();
+    const int work[] = {45, 45, 0, 30, 45, 10, 0, 45, 45, 45};
+    for (uint64_t f = 0; f < std::size(work); ++f) {
+        while (gCounted.load() < last + 1) platform::WaitVBlank();
+        last = gCounted.load();
+        platform::CountFrameBlanks(1);
+        setColour(colour(f));
+        std::this_thread::sleep_for(std::chrono::milliseconds(work[f]));
+        Push(SDL_KEYDOWN, SDLK_F12);
+        platform::HostWindowSettle();
+    }
+    const uint64_t blanks = platform::VBlankCount() - firstBlank;
+    platform::StopRealTimeVBlank();
+    platform::SetGsVBlankStartCallback(nullptr);
+    EXPECT_GE(blanks, std::size(work) + 4) << "the frames kept up: nothing was late";
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+        unsigned long long blank = 0;
+        ASSERT_EQ(std::sscanf(entry.path().filename().c_str(), "window_%llu.png", &blank), 1) << entry.path();
+        std::vector<uint8_t> rgba;
+        uint32_t width = 0, height = 0;
+        std::string error;
+        ASSERT_TRUE(platform::ReadPngRgba(entry.path().c_str(), rgba, width, height, &error)) << error;
+        const uint32_t shown = rgba[0] | rgba[1] << 8 | rgba[2] << 16;
+        const uint32_t want = blank >= 2 ? colour(blank - 2) : colour(0xFFFF);
+        EXPECT_EQ(shown, want) << "blank " << blank;
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
 }
 
 TEST_F(HostWindowTest, KeysHoldButtonsAndPlugTheSecondPadThroughAMultitap) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -84,6 +85,55 @@ TEST_F(VBlankTest, RealTimeModeTicksOnItsOwnThread) {
     const int ticks = gTicks;
     platform::WaitVBlank();
     EXPECT_EQ(gTicks.load(), ticks + 1);
+}
+
+// The game's frame pacing as its view does it: blanks counted by a
+// blank-start callback, a wait while fewer than one has come since the last
+// frame, then the frame's blank handed to the game's count.
+std::atomic<uint32_t> gCounted{0};
+int CountBlank(int) {
+    ++gCounted;
+    return 0;
+}
+struct Pacing {
+    uint32_t last = gCounted.load();
+    void Sync() {
+        while (gCounted.load() < last + 1) platform::WaitVBlank();
+        last = gCounted.load();
+        platform::CountFrameBlanks(1);
+    }
+};
+
+// In virtual time the game's count is the blank count, whatever a frame
+// waits besides its pacing (a fade waited out) or when its blank had come
+// with such a wait. In real time frames slower than a blank still count one
+// blank each: the blanks beyond are the ones the game fell behind by, and a
+// frame that keeps up waits for its blank as before.
+TEST_F(VBlankTest, TheGamesCountGoesOnAFrameAtATimeHoweverLateItsFrames) {
+    platform::SetGsVBlankStartCallback(CountBlank);
+    {
+        Pacing pacing;
+        for (int extraWaits : {0, 0, 3, 1, 0}) {
+            for (int i = 0; i < extraWaits; ++i) platform::WaitVBlank();
+            pacing.Sync();
+            EXPECT_EQ(platform::GameBlankCount(), platform::VBlankCount()) << extraWaits;
+            EXPECT_EQ(platform::GameBlankOfDisplay(), platform::GameBlankCount() + 1);
+        }
+    }
+    ASSERT_TRUE(platform::StartRealTimeVBlank(50));
+    Pacing pacing;
+    pacing.Sync();
+    const uint64_t blanks = platform::VBlankCount(), game = platform::GameBlankCount();
+    // 45 ms of work spans two or three blanks, one of them the frame's own;
+    // a frame with little or no work waits for its blank.
+    uint64_t count = game;
+    for (int workMs : {45, 45, 0, 45, 5, 0}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
+        pacing.Sync();
+        EXPECT_EQ(platform::GameBlankCount(), ++count) << workMs;
+    }
+    EXPECT_GE(platform::VBlankCount() - blanks, count - game + 2);
+    platform::StopRealTimeVBlank();
 }
 
 }  // namespace
