@@ -287,6 +287,12 @@ int32_t OffsideDecision::Admit() {
         }
     }
     if (m_candidateCount == 0) return kDrop;
+    if (GameServices::Program().IsLoggingSteps()) {
+        float deepest = 0.0f;
+        for (int32_t i = 0; i < m_candidateCount; ++i) deepest = std::fmax(deepest, m_candidates[i].distance);
+        platform::Printf("AI offside: %d plays the ball with %d team-mate(s) offside, up to %.1f m\n",
+                         m_pPasser ? int(m_pPasser->GetPlayerId()) : -1, int(m_candidateCount), double(deepest));
+    }
     m_wait = 2.5f + Draw(1.0f);
     if (Game* game = TheGame()) m_kickTime = game->GetBall().GetLastEventTime();
     return kGoOn;
@@ -309,7 +315,12 @@ int32_t OffsideDecision::Watch() {
         if (m_candidates[i].player != m_pPasser && static_cast<const Character*>(m_candidates[i].player) == next)
             m_involved = m_candidates[i];
     if (!m_involved.player) return kDrop;
-    if (std::fabs(m_involved.distance) > Tolerance(RefereeOptions::FromMatchData().level, Draw(1.0f))) {
+    const bool flagged = std::fabs(m_involved.distance) > Tolerance(RefereeOptions::FromMatchData().level, Draw(1.0f));
+    if (GameServices::Program().IsLoggingSteps())
+        platform::Printf("AI offside: %d, %.1f m beyond the line, plays the ball next: %s\n",
+                         int(m_involved.player->GetPlayerId()), double(m_involved.distance),
+                         flagged ? "flagged" : "within the linesman's tolerance");
+    if (flagged) {
         Vector3 position = m_involved.player->GetPosition();
         if (Pitch::m_pInstance) Pitch::m_pInstance->PullInside(position, 3.5f, 0.0f, 0.0f);
         SetPosition(position);
