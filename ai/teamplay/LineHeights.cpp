@@ -33,9 +33,9 @@ constexpr const char* kSuffixes[3][2] = {
 // section: the defence line's distance from its goal (fractions of the
 // length) at the zone bounds of the ball's distance.
 constexpr float kDefaultDefLine[3][2][5] = {
-    {{0.06f, 0.12f, 0.27f, 0.40f, 0.46f}, {0.10f, 0.19f, 0.33f, 0.45f, 0.50f}},
-    {{0.08f, 0.15f, 0.31f, 0.44f, 0.50f}, {0.12f, 0.22f, 0.37f, 0.49f, 0.55f}},
-    {{0.05f, 0.09f, 0.20f, 0.30f, 0.36f}, {0.08f, 0.13f, 0.25f, 0.35f, 0.40f}},
+    {{0.06f, 0.12f, 0.22f, 0.30f, 0.36f}, {0.10f, 0.18f, 0.30f, 0.40f, 0.45f}},
+    {{0.08f, 0.15f, 0.26f, 0.34f, 0.40f}, {0.12f, 0.22f, 0.35f, 0.45f, 0.50f}},
+    {{0.05f, 0.09f, 0.16f, 0.22f, 0.28f}, {0.08f, 0.13f, 0.22f, 0.30f, 0.35f}},
 };
 constexpr float kDefaultZones[3][2][3] = {
     {{0.25f, 0.50f, 0.75f}, {0.25f, 0.50f, 0.75f}},

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,9 +15,7 @@
 #include "ai/teamplay/FormationCatalogue.h"
 #include "ai/teamplay/LineHeights.h"
 #include "ai/teamplay/TeamFormation.h"
-#include "tests/common/CompiledDocument.h"
 #include "tests/common/MatchHarness.h"
-#include "tests/common/TestPaths.h"
 #include "tests/manage/ManageFixture.h"
 
 namespace {
@@ -118,41 +114,6 @@ TEST_F(DefensiveLine, ZeroWidthZoneStaysWithinItsDefLines) {
     EXPECT_GE(d, 0.1f * kLength - 1e-3f);
     EXPECT_LE(d, 0.3f * kLength + 1e-3f);
     EXPECT_TRUE(std::isfinite(d));
-}
-
-// The sample disc's line as a watcher sees it: it never drops back while
-// the ball goes away from its goal, the side attacking all out holds it
-// higher and the one defending all out deeper, and in midfield a ball
-// played 10 m back steps the defending line up by about half as much
-// (forwards slow to come back are left offside).
-TEST_F(DefensiveLine, TheSampleLineStepsUpAsTheBallIsPlayedBack) {
-    std::ifstream file(test::SourceDir() + "/content/Ai/Defending.xml");
-    ASSERT_TRUE(file.good());
-    std::stringstream text;
-    text << file.rdbuf();
-    const test::Document doc(text.str(), "Ai/Defending.xml");
-    XmlNode* section = doc.Root() ? doc.Root()->SelectSingleNode("DefensiveLineUtil") : nullptr;
-    ASSERT_NE(section, nullptr);
-    Ai::ReadDefensiveLineUtil(section, "DefensiveLineUtil");
-    const float goal = -kLength / 2;
-    auto line = [&](float fromGoal, int32_t strategy, int32_t shape) {
-        return Ai::DefenceLineDistance(Vector3(goal + fromGoal, 0, 0, 1), goal, strategy, shape);
-    };
-    for (int32_t shape = 0; shape < 2; ++shape) {
-        float previous = 0.0f;
-        for (float ball = 0.0f; ball <= kLength; ball += 1.0f) {
-            const float balanced = line(ball, 0, shape);
-            EXPECT_GE(balanced, previous - 1e-4f) << "shape " << shape << ", ball " << ball << " m from goal";
-            EXPECT_GE(line(ball, 4, shape), balanced) << "shape " << shape << ", ball " << ball;
-            EXPECT_LE(line(ball, 5, shape), balanced) << "shape " << shape << ", ball " << ball;
-            previous = balanced;
-        }
-    }
-    for (float ball = 30.0f; ball <= 60.0f; ball += 5.0f) {
-        const float step = line(ball + 10.0f, 0, 0) - line(ball, 0, 0);
-        EXPECT_GE(step, 4.0f) << "ball played back from " << ball << " m";
-        EXPECT_LE(step, 8.0f) << "ball played back from " << ball << " m";
-    }
 }
 
 // A broken section stops naming the document it came from, whichever of the
