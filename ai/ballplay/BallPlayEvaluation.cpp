@@ -62,7 +62,7 @@ constexpr float kLaneReach = 1.0f;
 // An opponent whose body stands this near the ball's way blocks it without
 // moving: no reaction of his is needed, and the first sample point may lie
 // beyond him.
-constexpr float kLaneBody = 0.6f;
+constexpr float kLaneBody = 0.8f;
 constexpr float kAirReachableFrom = 0.85f;
 
 float ArrivalTime(const Vector3& from, float speed, float x, float z) {
