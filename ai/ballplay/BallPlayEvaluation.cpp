@@ -59,6 +59,10 @@ Vector3 Perceived(BallUserTactics* tactics, const Player* player) {
 constexpr int32_t kLaneSamples = 8;
 constexpr float kLaneReaction = 0.2f;
 constexpr float kLaneReach = 1.0f;
+// An opponent whose body stands this near the ball's way blocks it without
+// moving: no reaction of his is needed, and the first sample point may lie
+// beyond him.
+constexpr float kLaneBody = 0.8f;
 constexpr float kAirReachableFrom = 0.85f;
 
 float ArrivalTime(const Vector3& from, float speed, float x, float z) {
@@ -88,6 +92,19 @@ float PassLead(BallUserTactics* tactics, const Team& opponents, const Vector3& o
         const float speed = o->GetMaxSpeed();
         if (speed <= 0.0f) continue;
         const Vector3 q = Perceived(tactics, o);
+        if (!air) {
+            // Where he stands along the way the ball rolls before the receiver
+            // meets it: the ball runs into him there.
+            const float fMeet = float(meet) / float(kLaneSamples);
+            const float dx = (target.x - origin.x) * fMeet, dz = (target.z - origin.z) * fMeet;
+            const float length2 = dx * dx + dz * dz;
+            if (length2 > 1e-6f) {
+                const float u = ((q.x - origin.x) * dx + (q.z - origin.z) * dz) / length2;
+                const float ax = origin.x + dx * u - q.x, az = origin.z + dz * u - q.z;
+                if (u > 0.0f && u <= 1.0f && ax * ax + az * az <= kLaneBody * kLaneBody)
+                    lead = std::fmin(lead, -std::fmax(flightTime * fMeet * u, 0.01f));
+            }
+        }
         for (int32_t n = 1; n <= meet; ++n) {
             const float f = float(n) / float(kLaneSamples);
             if (air && f < kAirReachableFrom) continue;

@@ -287,6 +287,14 @@ int32_t OffsideDecision::Admit() {
         }
     }
     if (m_candidateCount == 0) return kDrop;
+    if (GameServices::Program().IsLoggingSteps()) {
+        platform::Printf("AI offside: %d plays the ball with team-mates offside:",
+                         m_pPasser ? int(m_pPasser->GetPlayerId()) : -1);
+        for (int32_t i = 0; i < m_candidateCount; ++i)
+            platform::Printf(" %d by %.1f m", int(m_candidates[i].player->GetPlayerId()),
+                             double(m_candidates[i].distance));
+        platform::Printf("\n");
+    }
     m_wait = 2.5f + Draw(1.0f);
     if (Game* game = TheGame()) m_kickTime = game->GetBall().GetLastEventTime();
     return kGoOn;
@@ -296,20 +304,36 @@ int32_t OffsideDecision::Watch() {
     m_involved = Candidate{};
     Game* game = TheGame();
     if (!game || game->IsRestartPending()) return kDrop;
-    // A player offside when the ball was played is involved only when he is
-    // the next to play it. Anyone else's touch (an opponent's, an onside
-    // team-mate's, the passer's own next touch, which is judged as a pass of
-    // its own) ends the question: a player standing offside near where the
-    // ball passed, or reaching it after the defenders had won it, is not
-    // offside.
+    // A player offside when the ball was played is involved when he is the
+    // next to play it, or, half a second on with nobody having played it,
+    // when the reception has made him the one who goes to it (he plays for
+    // the ball: the linesman does not wait for his touch). Anyone else's
+    // touch (an opponent's, an onside team-mate's, the passer's own next
+    // touch, which is judged as a pass of its own) ends the question: a
+    // player standing offside near where the ball passed, or reaching it
+    // after the defenders had won it, is not offside.
     const Ball& ball = game->GetBall();
-    if (ball.GetReleaseTime() <= m_creationTime) return kKeepWaiting;
-    const Character* next = ball.GetLastPlayedBy();
-    for (int32_t i = 0; i < m_candidateCount; ++i)
-        if (m_candidates[i].player != m_pPasser && static_cast<const Character*>(m_candidates[i].player) == next)
-            m_involved = m_candidates[i];
-    if (!m_involved.player) return kDrop;
-    if (std::fabs(m_involved.distance) > Tolerance(RefereeOptions::FromMatchData().level, Draw(1.0f))) {
+    if (ball.GetReleaseTime() <= m_creationTime) {
+        if (Now() - m_creationTime <= 0.5f) return kKeepWaiting;
+        const Character* winner = GameServices::BallPlay().GetReceptionWinner();
+        for (int32_t i = 0; i < m_candidateCount; ++i)
+            if (winner && m_candidates[i].player != m_pPasser &&
+                static_cast<const Character*>(m_candidates[i].player) == winner)
+                m_involved = m_candidates[i];
+        if (!m_involved.player) return kKeepWaiting;
+    } else {
+        const Character* next = ball.GetLastPlayedBy();
+        for (int32_t i = 0; i < m_candidateCount; ++i)
+            if (m_candidates[i].player != m_pPasser && static_cast<const Character*>(m_candidates[i].player) == next)
+                m_involved = m_candidates[i];
+        if (!m_involved.player) return kDrop;
+    }
+    const bool flagged = std::fabs(m_involved.distance) > Tolerance(RefereeOptions::FromMatchData().level, Draw(1.0f));
+    if (GameServices::Program().IsLoggingSteps())
+        platform::Printf("AI offside: %d, %.1f m beyond the line, plays for the ball: %s\n",
+                         int(m_involved.player->GetPlayerId()), double(m_involved.distance),
+                         flagged ? "flagged" : "within the linesman's tolerance");
+    if (flagged) {
         Vector3 position = m_involved.player->GetPosition();
         if (Pitch::m_pInstance) Pitch::m_pInstance->PullInside(position, 3.5f, 0.0f, 0.0f);
         SetPosition(position);

@@ -367,6 +367,9 @@ TEST_F(ChooserScenes, OnlyAnOpponentBeforeTheReceiverCutsOutAPass) {
     } cases[] = {
         {"marker goal-side, at his back", 26.8f, 0.3f, true},
         {"defender in the ball's way", 18.0f, 0.5f, false},
+        // Nearer the passer than the first point looked at: his body stops
+        // the ball however late he reacts.
+        {"defender a stride in front of the passer", 11.3f, 0.3f, false},
         {"defender nearer the ball's end than the receiver", 24.5f, 0.0f, false},
     };
     for (const Case& c : cases) {

@@ -457,6 +457,49 @@ TEST_F(RefereeMatch, AdvantageFollowsTheBallWinner) {
     Ai::GameServices::Register(saved);
 }
 
+// Half a second after the pass, with nobody having played the ball since,
+// the team-mate offside when it was played is involved once the race to the
+// ball is his: he plays for it and the linesman flags without waiting for his
+// touch. Anybody else winning the race leaves the question open.
+TEST_F(RefereeMatch, AnOffsideTeamMateWinningTheRaceToTheBallIsInvolved) {
+    const float k = Game().GetTeam(0)->GetDefendingSign();
+    const float goalX = Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(1)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
+    Ai::Player* passer = &P(0, 5);
+    Ai::Player* runner = &P(0, 9);
+    WinnerBallPlay ballPlay;
+    Ai::BallPlayServices* saved = &Ai::GameServices::BallPlay();
+    Ai::GameServices::Register(&ballPlay);
+    const struct {
+        const char* name;
+        Ai::Character* winner;
+        int32_t verdict;
+    } cases[] = {{"the offside runner", runner, Ai::RefereeDecision::kGoOn},
+                 {"an onside team-mate", &P(0, 6), Ai::RefereeDecision::kKeepWaiting},
+                 {"a defender", &P(1, 5), Ai::RefereeDecision::kKeepWaiting},
+                 {"nobody", nullptr, Ai::RefereeDecision::kKeepWaiting}};
+    for (const auto& c : cases) {
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
+                P(side, i).SetPosition(Vector3(side ? k * 10.0f : -k * 10.0f, 0, -20.0f + 4.0f * float(i), 1));
+        P(1, 0).SetPosition(Vector3(goalX, 0, 0, 1));
+        passer->SetPosition(Vector3(0, 0, 0, 1));
+        runner->SetPosition(Vector3(k * 30.0f, 0, 5.0f, 1));
+        Game().GetBall().PlaceAt(Vector3(0, 0.11f, 0, 1));
+        ballPlay.winner = nullptr;
+        m_match->Run(1);
+        ASSERT_TRUE(runner->IsInOffsidePosition()) << c.name;
+        Ai::OffsideDecision offside(passer, 0);
+        ASSERT_EQ(offside.Admit(), Ai::RefereeDecision::kGoOn) << c.name;
+        ballPlay.winner = c.winner;
+        // Within the half second the race may still change hands.
+        EXPECT_EQ(offside.Watch(), Ai::RefereeDecision::kKeepWaiting) << c.name;
+        m_match->Run(int32_t(0.6f / kFrame) + 1);
+        EXPECT_EQ(offside.Watch(), c.verdict) << c.name;
+        EXPECT_EQ(offside.GetInvolvedPlayer(), c.verdict == Ai::RefereeDecision::kGoOn ? runner : nullptr) << c.name;
+    }
+    Ai::GameServices::Register(saved);
+}
+
 // What follows the current state, in order.
 std::vector<int32_t> ChainAfter(const Ai::GameState* state) {
     std::vector<int32_t> ids;
