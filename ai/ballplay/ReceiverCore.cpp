@@ -324,6 +324,11 @@ void ReceiverPrivateCore::PlanEntryContact(Receiver* entry) {
         auto* tactics = static_cast<BallUserTactics*>(player->GetBallUserContext());
         if (tactics && tactics->IsCpu()) {
             auto* cpu = static_cast<CpuBallUserTactics*>(tactics);
+            // He looks before he decides: his picture may be unset (its goal
+            // distance read as within shooting range, and receivers shot
+            // first time from anywhere) or as old as his last turn of the
+            // rotation, from wherever the ball was then.
+            cpu->EvaluateShared();
             cpu->Decide();
             role->ApplyDecision(cpu->GetDecision());
         }
@@ -736,6 +741,16 @@ void ReceiverPrivateCore::CountTouch(Character* player) {
 
 // ---- Releases ----------------------------------------------------------------------------
 
+bool ReceiverPrivateCore::IsPlayingTheBall(const PlayerAction& action) {
+    const Ball* ball = reception::GetBall();
+    if (!ball) return false;
+    // Its launch is being carried out (the ball lets the reception go
+    // before it records the touch), or the touch is recorded.
+    if (ball->GetPendingLaunch().m_pAction == &action) return true;
+    const BallTouchList& touches = ball->GetLastTouchers();
+    return touches.GetCount() > 0 && touches.GetAt(0) == &action;
+}
+
 void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh) {
     Receiver* entry = GetEntry(index);
     if (!entry) return;
@@ -753,7 +768,7 @@ void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh
                         current->IsA(CLASS_PAKEEPERCROSS))) {
             refresh = false;
         } else if (current && current->IsA(CLASS_PAONETIME) && !entry->HasFlag(Receiver::kOwnMotion) &&
-                   current == entry->GetControlAction()) {
+                   current == entry->GetControlAction() && !IsPlayingTheBall(*current)) {
             // Finishing the entry's own action may release the entry again;
             // that inner release completes the work.
             auto* action = static_cast<PaOneTime*>(current);
@@ -1232,7 +1247,14 @@ void ReceiverPrivateCore::LockWinner() {
     if (winner && winner->m_committed) {
         Commit(winner, 0.1f);
         m_state.letRunOut = 1;
+        return;
     }
+    // The lock is the winner's contact phase: his action starts on the
+    // entry's next update. Nothing else starts a contact action that is
+    // still waiting, so without it a locked winner only watched the ball
+    // come and the reception was started again.
+    if (PaOneTime* action = winner ? winner->GetControlAction() : nullptr)
+        if (!action->IsTimedMode()) action->SetSecondFlag(true);
 }
 
 void ReceiverPrivateCore::ChooseWinner() {
