@@ -745,10 +745,8 @@ bool ReceiverPrivateCore::IsPlayingTheBall(const PlayerAction& action) {
     const Ball* ball = reception::GetBall();
     if (!ball) return false;
     // Its launch is being carried out (the ball lets the reception go
-    // before it records the touch), or the touch is recorded.
-    if (ball->GetPendingLaunch().m_pAction == &action) return true;
-    const BallTouchList& touches = ball->GetLastTouchers();
-    return touches.GetCount() > 0 && touches.GetAt(0) == &action;
+    // before it records the touch).
+    return ball->GetPendingLaunch().m_pAction == &action;
 }
 
 void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh) {

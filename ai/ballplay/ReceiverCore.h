@@ -191,8 +191,8 @@ public:
     static bool BallGoneBy(const Player& player);
     // A keeper entry whose contact action is his save.
     static bool IsKeeperSaving(const Receiver& entry);
-    // The action is the ball's newest touch: it is playing the ball (a
-    // release under its strike must not cut it off).
+    // The action is launching the ball: it is playing it (a release under
+    // its strike must not cut it off).
     static bool IsPlayingTheBall(const PlayerAction& action);
     // A player played the ball during the reception: the counts.
     void CountTouch(Character* player);
