@@ -324,11 +324,6 @@ void ReceiverPrivateCore::PlanEntryContact(Receiver* entry) {
         auto* tactics = static_cast<BallUserTactics*>(player->GetBallUserContext());
         if (tactics && tactics->IsCpu()) {
             auto* cpu = static_cast<CpuBallUserTactics*>(tactics);
-            // He looks before he decides: his picture may be unset (its goal
-            // distance read as within shooting range, and receivers shot
-            // first time from anywhere) or as old as his last turn of the
-            // rotation, from wherever the ball was then.
-            cpu->EvaluateShared();
             cpu->Decide();
             role->ApplyDecision(cpu->GetDecision());
         }
@@ -1245,14 +1240,7 @@ void ReceiverPrivateCore::LockWinner() {
     if (winner && winner->m_committed) {
         Commit(winner, 0.1f);
         m_state.letRunOut = 1;
-        return;
     }
-    // The lock is the winner's contact phase: his action starts on the
-    // entry's next update. Nothing else starts a contact action that is
-    // still waiting, so without it a locked winner only watched the ball
-    // come and the reception was started again.
-    if (PaOneTime* action = winner ? winner->GetControlAction() : nullptr)
-        if (!action->IsTimedMode()) action->SetSecondFlag(true);
 }
 
 void ReceiverPrivateCore::ChooseWinner() {

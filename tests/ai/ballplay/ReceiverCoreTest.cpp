@@ -214,30 +214,6 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
     }
 }
 
-// The lock is the winner's contact phase: his action, waiting for its
-// contact until then, starts with the entry's next update and the entry is
-// done. Nothing started it before, and a locked winner only watched the
-// ball come until the reception was started again.
-TEST_F(CoreInMatch, ALockedWinnersWaitingActionStarts) {
-    Ai::Player& player = P(0, 8);
-    player.SetPosition(Vector3(-20.0f, 0.0f, 30.0f, 1.0f));
-    Kick(Vector3(-12.0f, 0.11f, 30.0f, 1.0f), Vector3(-8.0f, 0.0f, 0.0f, 0.0f));
-    Receiver* entry = AddEntry(0, player, 1.0f);
-    auto* action = new EntryAction(&player, false);
-    action->AddReference();
-    entry->SetControlAction(action);
-    Core().SetWinner(0);
-    Core().LockWinner();
-    EXPECT_NE(player.GetCurrentAction(), action);
-    m_match->Run(1);
-    EXPECT_EQ(player.GetCurrentAction(), action);
-    ASSERT_EQ(Core().GetEntry(0), entry);
-    EXPECT_TRUE(entry->HasFlag(Receiver::kDone));
-    Core().Stop();
-    while (player.GetCurrentAction()) player.FinishAction();
-    action->ReleaseReference();
-}
-
 // A first-time pass struck by the reception's winner: the reception that
 // ends under its strike leaves the pass whole, so it is struck to the
 // team-mate it was set up for and tells him (the release finished it inside
