@@ -736,6 +736,14 @@ void ReceiverPrivateCore::CountTouch(Character* player) {
 
 // ---- Releases ----------------------------------------------------------------------------
 
+bool ReceiverPrivateCore::IsPlayingTheBall(const PlayerAction& action) {
+    const Ball* ball = reception::GetBall();
+    if (!ball) return false;
+    // Its launch is being carried out (the ball lets the reception go
+    // before it records the touch).
+    return ball->GetPendingLaunch().m_pAction == &action;
+}
+
 void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh) {
     Receiver* entry = GetEntry(index);
     if (!entry) return;
@@ -753,7 +761,7 @@ void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh
                         current->IsA(CLASS_PAKEEPERCROSS))) {
             refresh = false;
         } else if (current && current->IsA(CLASS_PAONETIME) && !entry->HasFlag(Receiver::kOwnMotion) &&
-                   current == entry->GetControlAction()) {
+                   current == entry->GetControlAction() && !IsPlayingTheBall(*current)) {
             // Finishing the entry's own action may release the entry again;
             // that inner release completes the work.
             auto* action = static_cast<PaOneTime*>(current);

@@ -28,6 +28,7 @@ class HeaderCandidate;
 class PaOneTime;
 class PlayerRole;
 class Player;
+class PlayerAction;
 class Receiver;
 class ReceiverPrivateCore;
 class ReceiverRequest;
@@ -190,6 +191,9 @@ public:
     static bool BallGoneBy(const Player& player);
     // A keeper entry whose contact action is his save.
     static bool IsKeeperSaving(const Receiver& entry);
+    // The action is launching the ball: it is playing it (a release under
+    // its strike must not cut it off).
+    static bool IsPlayingTheBall(const PlayerAction& action);
     // A player played the ball during the reception: the counts.
     void CountTouch(Character* player);
 

@@ -476,6 +476,23 @@ void Ball::OnGoalFrameContact(int part) {
     CalculatePrediction();
 }
 
+namespace {
+
+// Whether the player is one of the match's players now (a pointer kept by an
+// old action may name one substituted since).
+bool IsInMatch(const Player* player) {
+    const Game* game = Game::m_pInstance;
+    if (!game) return false;
+    for (int32_t side = 0; side < 2; ++side) {
+        const Team* team = game->GetTeam(side);
+        for (int32_t i = 0; team && i < team->GetPlayerCount(); ++i)
+            if (team->GetPlayer(i) == player) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Ball::ResetReception() {
     BallPlayServices& play = GameServices::BallPlay();
     // 1.
@@ -491,7 +508,9 @@ void Ball::ResetReception() {
     if (newest->IsA(CLASS_PAPASS)) {
         Player* receiver = nullptr;
         Vector3 target;
-        if (play.GetPassTarget(newest, receiver, target) && receiver) {
+        // An old pass's receiver may have left the match since (substituted):
+        // only a player still in a team is asked.
+        if (play.GetPassTarget(newest, receiver, target) && receiver && IsInMatch(receiver)) {
             const PlayerRole* role = receiver->GetCurrentRole();
             const PlayerRole* pending = receiver->GetPendingRole();
             if (IsA(role, CLASS_PRRECEIVER) && (!pending || !pending->IsA(CLASS_PRRECEIVER))) receiver->RefreshRole();

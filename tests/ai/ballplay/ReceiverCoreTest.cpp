@@ -10,6 +10,7 @@
 
 #include "ai/ballplay/PaBallCollision.h"
 #include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceiverRoles.h"
@@ -177,9 +178,10 @@ TEST_F(CoreInMatch, AStrikeEndsTheReceptionAtTheLockTimeout) {
     }
 }
 
-// A locked winner whose action still waits for its contact: a ball that has
-// gone by him starts the race again within a few frames rather than after
-// the lock's 1.5 s of idling; a ball still on its way to him keeps the lock.
+// A locked winner whose action still waits (a timed wait, which the lock
+// does not start): a ball that has gone by him starts the race again within
+// a few frames rather than after the lock's 1.5 s of idling; a ball still on
+// its way to him keeps the lock.
 TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
     struct Case {
         const char* name;
@@ -200,6 +202,7 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
         Receiver* entry = AddEntry(0, player, 0.1f);
         auto* action = new EntryAction(&player, false);
         action->AddReference();
+        action->SetTimedMode(true);
         entry->SetControlAction(action);
         Core().SetWinner(0);
         Core().LockWinner();
@@ -209,6 +212,36 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
         Core().Stop();
         action->ReleaseReference();
     }
+}
+
+// A first-time pass struck by the reception's winner: the reception that
+// ends under its strike leaves the pass whole, so it is struck to the
+// team-mate it was set up for and tells him (the release finished it inside
+// its own strike, and every such pass went to nobody).
+TEST_F(CoreInMatch, AWinnersFirstTimePassKeepsItsReceiverThroughItsStrike) {
+    Ai::Player& passer = P(0, 8);
+    Ai::Player& mate = P(0, 9);
+    passer.SetPosition(Vector3(-20.0f, 0.0f, 20.0f, 1.0f));
+    mate.SetPosition(Vector3(-5.0f, 0.0f, 10.0f, 1.0f));
+    Kick(Vector3(-19.6f, 0.11f, 20.0f, 1.0f), Vector3(-0.5f, 0.0f, 0.0f, 0.0f));
+    Receiver* entry = AddEntry(0, passer, 0.1f);
+    auto* pass = new Ai::PaGroundPass(&passer);
+    pass->AddReference();
+    ASSERT_TRUE(pass->PassTo(&mate));
+    entry->SetControlAction(pass);
+    Core().SetWinner(0);
+    passer.StartAction(pass);
+    ASSERT_EQ(passer.GetCurrentAction(), pass);
+    ASSERT_EQ(pass->GetReceiver(), &mate);
+    // The pass kicks the ball as its strike does.
+    BallLaunch launch;
+    launch.SetupFromVelocity(BallRef().GetPhysics(), BallVec(6.0f, 0.0f, -4.0f, 0.0f), BallVec());
+    BallRef().Kick(pass, launch);
+    EXPECT_EQ(pass->GetReceiver(), &mate);
+    EXPECT_EQ(Core().GetEntry(0), nullptr);
+    EXPECT_EQ(passer.GetCurrentAction(), pass);
+    while (passer.GetCurrentAction()) passer.FinishAction();
+    pass->ReleaseReference();
 }
 
 // A keeper's save planned for a moving ball never comes to his hands once
@@ -353,32 +386,39 @@ TEST_F(CoreInMatch, ABodyThatStopsTheBallKeepsTheReception) {
 // first action to the reception's end, and every loser yielded on every
 // frame).
 TEST_F(CoreInMatch, AYieldIsAskedOnlyInTheFrameAnActionIsMade) {
+    // The ball rolls at a midfielder who faces it; his first touch is made
+    // from his request (a receiver's dribble in open play asks a touch the
+    // sample's motions mostly refuse, so one is served here).
+    Ai::Player& player = P(1, 7);
+    player.SetPosition(Vector3(6.0f, 0.0f, 12.0f, 1.0f));
+    player.SetOrientation(Vector3(-1.0f, 0.0f, 0.0f, 0.0f));
+    Kick(Vector3(0.0f, 0.108f, 12.0f, 1.0f), Vector3(5.0f, 0.0f, 0.0f, 0.0f));
+    m_match->Run(1);
     Core().Stop();
-    Ai::Ball& ball = Game().GetBall();
-    Ai::Player& passer = P(0, 6);
-    ball.PlaceAt(Vector3(-5.0f, 0.11f, 0.0f, 1.0f));
-    auto* touch = new Ai::PaPass(&passer, Ai::CLASS_PAGROUNDPASS);
-    touch->AddReference();
-    BallLaunch launch;
-    launch.SetupFromVelocity(ball.GetPhysics(), BallVec(8.0f, 0.0f, 2.0f, 0.0f), BallVec());
-    ball.Kick(touch, launch);
-    ball.SetLastPlayedBy(&passer);
-    ball.EnsurePrediction();
     Core().Start();
-    int32_t asked = 0, downAfter = 0, askedIn = -1;
-    for (int i = 0; i < 40 && Core().IsActive(); ++i) {
+    Core().SetReception(ReceiverCore::kGroundReception, -1.0f, -1.0f, -1.0f);
+    Receiver* entry = AddEntry(1, player, 1.5f);
+    auto* role = new Ai::PrReceiver(&player);
+    player.SetRole(role);
+    role->SetReceiverEntry(entry);
+    entry->SetRole(role);
+    entry->SetFlag(Receiver::kPrimary);
+    entry->SetFlag(Receiver::kAttached);
+    Ai::ReceiverRequest& touch = role->NewRequest();
+    touch.m_movement = 1;
+    touch.m_ground = 1;
+    touch.m_power = 0.6f;
+    touch.m_target = Vector3(-1.0f, 0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(Core().ServeRequest(entry, false, -1.0f));
+    ASSERT_NE(entry->GetControlAction(), nullptr);
+    EXPECT_EQ(Core().GetStateWords().yieldRequested, 1);
+    const int32_t reception = Core().GetStartCount();
+    int32_t downAfter = 0;
+    for (int i = 0; i < 10 && Core().IsActive() && Core().GetStartCount() == reception; ++i) {
         m_match->Run(1);
-        const int32_t reception = Core().GetStartCount();
-        if (Core().GetStateWords().yieldRequested) {
-            if (askedIn != reception) ++asked;
-            askedIn = reception;
-        } else if (askedIn == reception) {
-            ++downAfter;
-        }
+        if (!Core().GetStateWords().yieldRequested) ++downAfter;
     }
-    EXPECT_GT(asked, 0);
     EXPECT_GT(downAfter, 0);
-    touch->ReleaseReference();
 }
 
 // The reception's winner pushes aside a player he runs into once: while the
