@@ -397,13 +397,8 @@ TEST_F(CoreInMatch, AYieldIsAskedOnlyInTheFrameAnActionIsMade) {
     Core().Stop();
     Core().Start();
     Core().SetReception(ReceiverCore::kGroundReception, -1.0f, -1.0f, -1.0f);
-    Receiver* entry = AddEntry(1, player, 1.5f);
-    auto* role = new Ai::PrReceiver(&player);
-    player.SetRole(role);
-    role->SetReceiverEntry(entry);
-    entry->SetRole(role);
-    entry->SetFlag(Receiver::kPrimary);
-    entry->SetFlag(Receiver::kAttached);
+    Receiver* entry = AddServedEntry(1, player, 1.5f);
+    Ai::PrReceiver* role = entry->GetRole();
     Ai::ReceiverRequest& touch = role->NewRequest();
     touch.m_movement = 1;
     touch.m_ground = 1;

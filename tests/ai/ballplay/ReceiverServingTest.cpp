@@ -38,19 +38,6 @@ using test::MatchHarness;
 class Serving : public test::ReceptionFixture {
 protected:
     Serving() : ReceptionFixture(5, 1, false) {}
-
-    // An entry whose player holds a receiver role linked to it.
-    Receiver* AddServedEntry(int32_t slot, Ai::Player& player, float interceptIn) {
-        Receiver* entry = AddEntry(slot, player, interceptIn);
-        auto* role = new Ai::PrReceiver(&player);
-        player.SetRole(role);
-        role->SetReceiverEntry(entry);
-        entry->SetRole(role);
-        entry->SetFlag(Receiver::kPrimary);
-        entry->SetFlag(Receiver::kAttached);
-        return entry;
-    }
-
 };
 
 // ---- Which requests are served ------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceiverRoles.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
@@ -73,6 +74,17 @@ protected:
         entry->m_interceptTime = Now() + interceptIn;
         entry->m_interceptPoint = player.GetPosition();
         Core().SetEntry(slot, entry);
+        return entry;
+    }
+    // An entry whose player holds a receiver role linked to it.
+    Ai::Receiver* AddServedEntry(int32_t slot, Ai::Player& player, float interceptIn) {
+        Ai::Receiver* entry = AddEntry(slot, player, interceptIn);
+        auto* role = new Ai::PrReceiver(&player);
+        player.SetRole(role);
+        role->SetReceiverEntry(entry);
+        entry->SetRole(role);
+        entry->SetFlag(Ai::Receiver::kPrimary);
+        entry->SetFlag(Ai::Receiver::kAttached);
         return entry;
     }
 

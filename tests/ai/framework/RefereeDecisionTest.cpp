@@ -60,6 +60,21 @@ protected:
     // Two frames make one processing pass.
     void Pass() { m_match->Run(2); }
     Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
+    // Both sides in two lines across the halfway line, the defending keeper on
+    // his goal line, the passer on the centre spot with the ball and the
+    // runner 30 m upfield beyond every defender: offside as the ball is played.
+    void LayOutOffsideRun(Ai::Player& passer, Ai::Player& runner) {
+        const float k = Game().GetTeam(0)->GetDefendingSign();
+        const float goalX =
+            Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(1)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
+                P(side, i).SetPosition(Vector3(side ? k * 10.0f : -k * 10.0f, 0, -20.0f + 4.0f * float(i), 1));
+        P(1, 0).SetPosition(Vector3(goalX, 0, 0, 1));
+        passer.SetPosition(Vector3(0, 0, 0, 1));
+        runner.SetPosition(Vector3(k * 30.0f, 0, 5.0f, 1));
+        Game().GetBall().PlaceAt(Vector3(0, 0.11f, 0, 1));
+    }
     void OnIncident(const RefereeIncidentEvent& e) { m_incidents.push_back(e); }
 
     std::unique_ptr<MatchHarness> m_match;
@@ -286,8 +301,6 @@ TEST(RefereeOffside, ToleranceByLevel) {
 // defender's touch first, or the passer's own, ends the question however near
 // the ball he comes afterwards.
 TEST_F(RefereeMatch, OffsideGoesToWhoeverPlaysTheBallNext) {
-    const float k = Game().GetTeam(0)->GetDefendingSign();
-    const float goalX = Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(1)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
     Ai::Player* passer = &P(0, 5);
     Ai::Player* runner = &P(0, 9);
     const struct {
@@ -296,13 +309,7 @@ TEST_F(RefereeMatch, OffsideGoesToWhoeverPlaysTheBallNext) {
     } cases[] = {{runner, Ai::RefereeDecision::kGoOn}, {&P(1, 5), Ai::RefereeDecision::kDrop},
                  {passer, Ai::RefereeDecision::kDrop}};
     for (const auto& c : cases) {
-        for (int32_t side = 0; side < 2; ++side)
-            for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
-                P(side, i).SetPosition(Vector3(side ? k * 10.0f : -k * 10.0f, 0, -20.0f + 4.0f * float(i), 1));
-        P(1, 0).SetPosition(Vector3(goalX, 0, 0, 1));
-        passer->SetPosition(Vector3(0, 0, 0, 1));
-        runner->SetPosition(Vector3(k * 30.0f, 0, 5.0f, 1));
-        Game().GetBall().PlaceAt(Vector3(0, 0.11f, 0, 1));
+        LayOutOffsideRun(*passer, *runner);
         m_match->Run(1);
         ASSERT_TRUE(runner->IsInOffsidePosition());
         Ai::OffsideDecision offside(passer, 0);
@@ -462,8 +469,6 @@ TEST_F(RefereeMatch, AdvantageFollowsTheBallWinner) {
 // ball is his: he plays for it and the linesman flags without waiting for his
 // touch. Anybody else winning the race leaves the question open.
 TEST_F(RefereeMatch, AnOffsideTeamMateWinningTheRaceToTheBallIsInvolved) {
-    const float k = Game().GetTeam(0)->GetDefendingSign();
-    const float goalX = Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(1)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
     Ai::Player* passer = &P(0, 5);
     Ai::Player* runner = &P(0, 9);
     WinnerBallPlay ballPlay;
@@ -478,13 +483,7 @@ TEST_F(RefereeMatch, AnOffsideTeamMateWinningTheRaceToTheBallIsInvolved) {
                  {"a defender", &P(1, 5), Ai::RefereeDecision::kKeepWaiting},
                  {"nobody", nullptr, Ai::RefereeDecision::kKeepWaiting}};
     for (const auto& c : cases) {
-        for (int32_t side = 0; side < 2; ++side)
-            for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
-                P(side, i).SetPosition(Vector3(side ? k * 10.0f : -k * 10.0f, 0, -20.0f + 4.0f * float(i), 1));
-        P(1, 0).SetPosition(Vector3(goalX, 0, 0, 1));
-        passer->SetPosition(Vector3(0, 0, 0, 1));
-        runner->SetPosition(Vector3(k * 30.0f, 0, 5.0f, 1));
-        Game().GetBall().PlaceAt(Vector3(0, 0.11f, 0, 1));
+        LayOutOffsideRun(*passer, *runner);
         ballPlay.winner = nullptr;
         m_match->Run(1);
         ASSERT_TRUE(runner->IsInOffsidePosition()) << c.name;
