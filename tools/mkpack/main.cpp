@@ -97,6 +97,8 @@ bool WriteIopPack(const std::vector<fs::path>& paths, const std::string& out, ui
             return false;
         }
     }
+    // Closed before the check: a write the stream still buffered can fail here.
+    o.close();
     if (!o) {
         *why = "cannot write " + out;
         return false;
@@ -165,6 +167,7 @@ int main(int argc, char** argv) {
         uint64_t total = 0;
         std::string why;
         if (!WriteIopPack(paths, temporary, &total, &why)) {
+            fs::remove(temporary, error);
             std::fprintf(stderr, "mkpack: %s\n", why.c_str());
             return 1;
         }
