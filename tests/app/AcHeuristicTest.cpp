@@ -120,6 +120,61 @@ TEST(AcHeuristic, APassTheReceiverCannotRunOntoIsNotPlayed) {
     }
 }
 
+// A pass's lead: none with an opponent at the ball's way first, a share
+// from leadEdge just after him up to the whole at leadFull (in proportion
+// without an edge), the whole when the lead is not weighed.
+TEST(AcHeuristic, ThePassLeadLeavesItsShareOfTheChance) {
+    struct Case {
+        double leadFull, leadEdge, lead, share;
+    } cases[] = {
+        {0.9, 0.65, -0.1, 0.0},  {0.9, 0.65, 0.0, 0.0},  {0.9, 0.65, 0.01, 0.6539},
+        {0.9, 0.65, 0.45, 0.825}, {0.9, 0.65, 0.9, 1.0},  {0.9, 0.65, 2.0, 1.0},
+        {0.25, 0.0, 0.1, 0.4},    {0.25, 0.0, 0.3, 1.0},  {0.0, 0.65, -1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        ac::Weights w;
+        w.leadFull = c.leadFull;
+        w.leadEdge = c.leadEdge;
+        EXPECT_NEAR(ac::LeadShare(w, c.lead), c.share, 1e-3)
+            << "full " << c.leadFull << " edge " << c.leadEdge << " lead " << c.lead;
+    }
+}
+
+// Passes that an opponent only just fails to reach are cut out one time in
+// four (a match's passes ahead of every opponent by a quarter to half a
+// second reached a team-mate three times in four, those by three quarters of
+// a second nineteen times in twenty): a sideways pass well clear of everyone
+// is played rather than one up the pitch only just ahead of an opponent,
+// which is played once it too is clear. Weighed sure from a quarter of a
+// second, the pass up the pitch won whatever its lead.
+TEST(AcHeuristic, APassOnlyJustAheadOfAnOpponentGivesWayToAClearOne) {
+    struct Case {
+        const char* name;
+        double leadFull, leadEdge;
+        float forwardLead;
+        bool forward;
+    } cases[] = {
+        {"forward pass only just ahead", 0.9, 0.65, 0.3f, false},
+        {"forward pass clear too", 0.9, 0.65, 0.9f, true},
+        {"sure from a quarter of a second", 0.25, 0.0, 0.3f, true},
+    };
+    for (const Case& c : cases) {
+        ac::Weights w;
+        w.leadFull = c.leadFull;
+        w.leadEdge = c.leadEdge;
+        Eval e = OwnHalf(-10.0f, 0.0f);
+        OfferGroundPass(e, 3, -4.0f, 8.0f);
+        e.passes[3][Eval::kGround].lead = 0.9f;
+        OfferGroundPass(e, 7, 12.0f, -6.0f);
+        e.passes[7][Eval::kGround].lead = c.forwardLead;
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        EXPECT_EQ(info.Word(Info::kKind), ac::kGroundPass) << c.name;
+        EXPECT_EQ((info.Word(Info::kTarget) & 0xF) == 7, c.forward) << c.name;
+    }
+}
+
 // A wide player in the last 30 m with team-mates in the area crosses, not
 // only one in the pitch's crossing zone by the goal line; farther out or in
 // the middle he passes.

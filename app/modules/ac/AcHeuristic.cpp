@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/Trace.h"
+
 namespace ac {
 
 namespace {
@@ -29,6 +31,8 @@ struct Candidate {
     double x = 0.0, z = 0.0;  // the end point
     int32_t target = kNoPlayer;
     double distance = 0.0;    // from the ball-use point
+    double chance = 0.0;      // of coming off, as weighed
+    const Ai::BallPlayPassOption* pass = nullptr;  // the pass option weighed, if a pass
 };
 
 struct Named {
@@ -45,6 +49,7 @@ constexpr Named kNames[] = {
     {"airMargin", &Weights::airMargin},
     {"passDecay", &Weights::passDecay},
     {"leadFull", &Weights::leadFull},
+    {"leadEdge", &Weights::leadEdge},
     {"runPace", &Weights::runPace},
     {"goalValue", &Weights::goalValue},
     {"shotRange", &Weights::shotRange},
@@ -105,6 +110,7 @@ public:
         c.z = z;
         c.target = target;
         c.distance = std::hypot(x - m_e.x, z - m_e.z);
+        c.chance = chance;
         // An option that cannot come off is none, whatever it would hand over.
         c.score = chance > 0.0 ? Score(chance, x, z) : kNone;
         return c;
@@ -127,6 +133,7 @@ public:
                                   ? 0.0
                                   : open * (1.0 - m_e.shotDistanceFactor) * (1.0 - m_e.shotPressureFactor / 2.0);
         c.score = chance > 0.0 ? Score(chance, c.x, c.z, m_w.goalValue) : kNone;
+        c.chance = chance;
         return c;
     }
     // The best pass of the list into best; with a reach, only passes to
@@ -142,15 +149,17 @@ public:
                 // cannot tell, and the linesman decides.
                 if (!o.valid || o.offsideBy > m_w.offsideSeen) continue;
                 double chance = std::fmin(1.0, o.margin / margins[k]) * std::pow(m_w.passDecay, double(o.flightTime));
-                // An opponent who gets to the ball's way before it, or
-                // just after, cuts the pass out whatever room the receiver has.
-                if (m_w.leadFull > 0.0) chance *= std::fmax(0.0, std::fmin(1.0, double(o.lead) / m_w.leadFull));
+                // An opponent who gets to the ball's way before it cuts the
+                // pass out whatever room the receiver has; one only just
+                // behind it still does now and then.
+                chance *= LeadShare(m_w, double(o.lead));
                 // A receiver who must run faster than a player gets going
                 // from where he stands misses the ball, which runs on past
                 // him (near a touchline, out of play).
                 if (m_w.runPace > 0.0 && o.reach > 0.0f)
                     chance *= std::fmin(1.0, m_w.runPace * double(o.flightTime) / double(o.reach));
                 Candidate c = Make(kKinds[k], chance, o.x, o.z, i);
+                c.pass = &o;
                 if (chance > 0.0) c.score = PassScore(chance, o.x, o.z);
                 if (c.distance > reach) continue;
                 Offer(best, c);
@@ -321,6 +330,13 @@ bool PassLineMeetsOwnGoal(const Eval& e, double x, double z) {
     return std::fabs(e.z + s * dz) <= e.halfGoalWidth + kOwnGoalMargin;
 }
 
+double LeadShare(const Weights& w, double lead) {
+    if (w.leadFull <= 0.0) return 1.0;
+    if (lead <= 0.0) return 0.0;
+    const double edge = w.leadEdge < 0.0 ? 0.0 : (w.leadEdge > 1.0 ? 1.0 : w.leadEdge);
+    return std::fmin(1.0, edge + (1.0 - edge) * lead / w.leadFull);
+}
+
 bool IsOneTime(int32_t kind) { return kind > 1 && kind != kRun; }
 
 int32_t DecideFrames(const Weights& w) {
@@ -383,6 +399,14 @@ bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
         Fill(e, on, kRun, false, 1.0, info);
         return true;
     }
+    if (best.pass)
+        platform::Tracef(platform::kTraceChooser,
+                         "ac: side %d chooses kind %d to %d, chance %.2f (margin %.1f, lead %.2f, reach %.1f, flight %.2f)\n",
+                         e.side, best.kind, best.target, best.chance, double(best.pass->margin), double(best.pass->lead),
+                         double(best.pass->reach), double(best.pass->flightTime));
+    else
+        platform::Tracef(platform::kTraceChooser, "ac: side %d chooses kind %d, chance %.2f\n", e.side, best.kind,
+                         best.chance);
     if (best.kind != kRun) {
         // A shot at no more power than brings it under the bar from here.
         const double power = std::fmin(w.shotStrength, ShotPower(e, w));

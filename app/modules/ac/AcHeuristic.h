@@ -28,6 +28,8 @@ struct Weights {
     double airMargin = 2.0;      // ... an air pass (its disc grows with its flight)
     double passDecay = 0.95;     // a pass's chance per second of flight
     double leadFull = 0.0;       // s ahead of every opponent on its way that make a pass sure (0: not asked)
+    double leadEdge = 0.0;       // a pass's lead share with an opponent only just behind the ball on its
+                                 // way: the share grows from this to 1 at leadFull (0: in proportion)
     double runPace = 0.0;        // m/s the receiver surely covers to the target before the ball (0: not asked)
     double goalValue = 3.0;      // V of a shot's end
     double offsideSeen = 2.0;    // m beyond the offside line from which a passer sees a team-mate offside
@@ -113,6 +115,11 @@ bool PassLineMeetsOwnGoal(const Ai::BallPlayEvaluation& e, double x, double z);
 // The frames between decisions for one ball user, whole and within 1..3600.
 constexpr int32_t kMaxDecideFrames = 3600;
 int32_t DecideFrames(const Weights& w);
+
+// The share of a pass's chance its lead leaves (the knowledge's leadEdge
+// and leadFull): none when an opponent gets to the ball's way first, from
+// leadEdge just after him up to 1 at leadFull; 1 when the lead is not asked.
+double LeadShare(const Weights& w, double lead);
 
 // Whether the kind is one action played once (a pass, shot, cross,
 // clearance, trick or keeper's release), rather than a run.
