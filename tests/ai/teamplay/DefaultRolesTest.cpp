@@ -68,8 +68,8 @@ protected:
         return Vector3(-m_sign * (half - metres), 0.0f, z, 1.0f);
     }
     // The away striker's shot from 30 m at the home goal, the ball 1 m in
-    // front of him flying at 25 m/s and rising at 5 m/s.
-    StruckShot* Shoot() {
+    // front of him flying at `speed` (25 m/s) and rising at `rise` (5 m/s).
+    StruckShot* Shoot(float speed = 25.0f, float rise = 5.0f) {
         Player& striker = P(1, 9);
         striker.SetPosition(FromHomeGoal(31.0f, 0.0f));
         auto* shot = new StruckShot(&striker);
@@ -78,7 +78,7 @@ protected:
         Ball& ball = m_match.GameRef().GetBall();
         ball.PlaceAt(FromHomeGoal(30.0f, 0.0f));
         BallLaunch launch;
-        launch.SetupFromVelocity(ball.GetPhysics(), BallVec(-m_sign * 25.0f, 5.0f, 0.0f, 0.0f), BallVec());
+        launch.SetupFromVelocity(ball.GetPhysics(), BallVec(-m_sign * speed, rise, 0.0f, 0.0f), BallVec());
         ball.Kick(shot, launch);
         ball.SetLastPlayedBy(&striker);
         ball.EnsurePrediction();
@@ -261,6 +261,54 @@ TEST_F(AnimatedDefending, DueShotReactionsPlayTheirMotionsAndEnd) {
         if (c.index == kShotReactionProtect) {
             EXPECT_LT(facingBall, -0.5f);
         }
+    }
+}
+
+// A low shot (at his thighs) struck past a defender standing still on its
+// way, his block reaction forced and due after the disc's delay: a ball
+// passing within 0.3 m of him on either side, or 0.5 m on the side his
+// lunge stretches to, comes off him and no longer runs on at the goal at
+// the shot's pace. (His lunge always stretches the same leg: a ball 0.5 m
+// to his other side goes by.)
+TEST_F(AnimatedDefending, AShotIntoADefendersPathComesOffHim) {
+    ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
+    block.modifier = 1.0f;
+    block.skillRelated = 0;
+    Random::FloatGenerator().Seed(7);
+    const struct {
+        float fromBall, offLine;
+    } cases[] = {{6.0f, -0.3f}, {6.0f, 0.3f}, {9.0f, -0.3f}, {9.0f, 0.3f}, {6.0f, -0.5f}, {9.0f, -0.5f}};
+    for (const auto& c : cases) {
+        // He stands where he is put, his motion placed there, facing the
+        // ball at the striker's feet.
+        Ball& ball = m_match.GameRef().GetBall();
+        ball.SetHolder(nullptr);
+        P(1, 9).SetPosition(FromHomeGoal(30.5f, 0.0f));
+        ball.PlaceAt(FromHomeGoal(30.0f, 0.0f) + Vector3(0.0f, 0.11f, 0.0f, 0.0f));
+        ball.SetHolder(&P(1, 9));
+        Player& p = Defender(4, c.fromBall, c.offLine);
+        p.PlaceWithMotion(p.GetPosition(), p.GetOrientation(), 0);
+        p.SetTargetPosition(p.GetPosition(), 0.0f);
+        ball.SetHolder(nullptr);
+        Shoot(22.0f, 3.5f);
+        CpuShotReaction::NotifyShot(&P(1, 9));
+        ASSERT_EQ(p.GetShotReactionSchedule().index, kShotReactionBlock) << c.fromBall << " " << c.offLine;
+        bool lunged = false;
+        const Character* blocker = nullptr;
+        for (int32_t frame = 0; frame < 40 && !blocker; ++frame) {
+            m_match.Run(1);
+            const PlayerAction* action = p.GetCurrentAction();
+            lunged = lunged || (action && action->IsA(CLASS_PASHOTBLOCK));
+            const Character* last = ball.GetLastPlayedBy();
+            if (last && last != &P(1, 9)) blocker = last;
+        }
+        EXPECT_TRUE(lunged) << c.fromBall << " " << c.offLine;
+        EXPECT_EQ(blocker, &p) << c.fromBall << " " << c.offLine;
+        const BallVec v = ball.GetPhysics().GetVelocity();
+        EXPECT_LT(-m_sign * v.x, 15.0f) << c.fromBall << " " << c.offLine;
+        p.FinishAction();
+        P(1, 9).FinishAction();
+        m_match.Run(1);
     }
 }
 
