@@ -135,6 +135,8 @@ void ProgramManager::EnterFrontEnd() {
     DllManager::LoadDll(DllManager::kOgMenus);
     m_pOutOfGame = new OutGameProgram();
     Append(m_pOutOfGame);
+    // Nothing waited on the blanks that came while the front end was built.
+    platform::DropWorkedBlanks();
     View::SetFadeSeconds(0.65f);
     View::StartFadeIn();
     SetDeferredRelease(true);
@@ -187,6 +189,8 @@ void ProgramManager::EnterMatch() {
     FileSystem::WaitForRequests();
     SetDeferredRelease(true);
     RemoveMainLoadingBar();
+    // Nothing waited on the blanks that came while the match was built.
+    platform::DropWorkedBlanks();
     if (hadFrontEnd) {
         View::SetFadeSeconds(0.25f);
         View::StartFadeOut(1);

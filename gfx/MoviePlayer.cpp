@@ -330,8 +330,9 @@ void MoviePlayer::TransferEnd() {
 void MoviePlayer::StartDisplay() {
     gReport.readyAtDisplayStart = m_readyCount;
     // The first picture's first field goes up on field 0.
-    while (WaitVBlank() != 1) {
-    }
+    do {
+        DropWorkedBlanks();
+    } while (WaitVBlank() != 1);
     m_showing = true;
     m_started = true;
 }
@@ -684,6 +685,10 @@ void MoviePlayer::Yield(bool progress) {
         return;
     }
     const size_t shownBefore = gReport.shown.size();
+    // Before the first picture shows, nothing waits on the blanks that came
+    // while the movie was opened and decoded (a run in virtual time has
+    // none): they are not the game's. Once pictures show, their fields are.
+    if (!m_started) DropWorkedBlanks();
     WaitVBlank();
     if (gReport.shown.size() != shownBefore) {
         m_idleBlanks = 0;
@@ -817,12 +822,19 @@ int MoviePlayer::Run(MovieSkipCallback skip) {
 
 // Movie mode: the display off, reset for fields, five blanks, then on over
 // a black background until the first picture shows.
+// The blanks that came while the movie was set up or closed show nothing
+// (the display is off): dropped from the game's count, as a run in virtual
+// time has none there.
 void SwitchDisplay(bool entering) {
     GsWritePrivileged(GsPriv::Pmode, 0xA0);
+    DropWorkedBlanks();
     WaitVBlank();
     const View& v = View::m_instance;
     ResetDisplay(0, 1, v.m_videoMode, entering ? 0 : v.m_fieldFrameMode);
-    for (int i = 0; i < 5; ++i) WaitVBlank();
+    for (int i = 0; i < 5; ++i) {
+        DropWorkedBlanks();
+        WaitVBlank();
+    }
     GsWritePrivileged(GsPriv::Bgcolor, 0);
     GsWritePrivileged(GsPriv::Pmode, 0xA1);
 }

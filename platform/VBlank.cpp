@@ -238,6 +238,12 @@ void CountFrameBlanks(uint32_t blanks) {
     s.displayBlank.store(n + 1);
 }
 
+void DropWorkedBlanks() {
+    Source& s = Blank();
+    std::lock_guard<std::mutex> g(s.waitLock);
+    s.unwaited = 0;
+}
+
 uint64_t GameBlankOfDisplay() { return Blank().displayBlank.load(); }
 
 bool GameWaitsForBlank() { return Blank().waiting.load(); }

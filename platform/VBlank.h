@@ -73,6 +73,13 @@ uint64_t GameBlankCount();
 // interval): those of them it did not wait for, having seen them come while
 // it worked, are counted now. Called once a frame, after the pacing's waits.
 void CountFrameBlanks(uint32_t blanks);
+// The blanks that came while the game worked since its last wait, dropped
+// from the game's count: called where no work of theirs is waited for (a
+// program built between two phases, before its fade starts). A run in
+// virtual time has no blank there, so they are blanks the game fell behind
+// real time by; counted, the pictures after them would be named that many
+// blanks late. No effect in virtual time.
+void DropWorkedBlanks();
 // The blank of the game's count whose picture the display holds: while the
 // game waits for a blank (or paces a frame that waited for none), that
 // blank; between, the next one (the registers it has set since are the ones

@@ -136,4 +136,39 @@ TEST_F(VBlankTest, TheGamesCountGoesOnAFrameAtATimeHoweverLateItsFrames) {
     platform::StopRealTimeVBlank();
 }
 
+// A program built between two phases works for many blanks that no run in
+// virtual time has and nothing waits on: dropped, they leave the game's count
+// where a headless run has it (the fade after the build waits its own
+// blanks), and they are counted as blanks the game fell behind by. Kept, the
+// next wait took them all as the game's, and every picture after the build
+// was named that many blanks late. No effect in virtual time.
+TEST_F(VBlankTest, BlanksWorkedThroughABuildThatNothingWaitsOnLeaveTheGamesCount) {
+    platform::SetGsVBlankStartCallback(CountBlank);
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "kept");
+        ASSERT_TRUE(platform::StartRealTimeVBlank(50));
+        Pacing pacing;
+        pacing.Sync();
+        const uint64_t blanks = platform::VBlankCount(), game = platform::GameBlankCount();
+        // 150 ms of building: seven blanks or more at 50 Hz.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (drop) platform::DropWorkedBlanks();
+        platform::WaitVBlank();
+        const uint64_t came = platform::VBlankCount() - blanks;
+        ASSERT_GE(came, 7u);
+        if (drop)
+            EXPECT_EQ(platform::GameBlankCount(), game + 1);
+        else
+            EXPECT_GE(platform::GameBlankCount(), game + 7);
+        platform::StopRealTimeVBlank();
+    }
+    // Virtual time: nothing to drop, the count goes on with the blanks.
+    const uint64_t blanks = platform::VBlankCount(), game = platform::GameBlankCount();
+    platform::WaitVBlank();
+    platform::DropWorkedBlanks();
+    platform::WaitVBlank();
+    EXPECT_EQ(platform::VBlankCount(), blanks + 2);
+    EXPECT_EQ(platform::GameBlankCount(), game + 2);
+}
+
 }  // namespace
