@@ -225,11 +225,7 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
             if (kFlat) {
                 colours = {{flat, flat, flat, flat}};
             } else if (lanes) {
-                GsLanes4 c = groupColour;
-                for (int j = 0; j < 4; ++j) {
-                    colours.v[j] = GsLanesPack(c);
-                    c = GsLanesAdd(c, laneStep);
-                }
+                GsLanesPackQuad(groupColour, laneStep, colours);
             } else {
                 for (int j = 0; j < 4; ++j) {
                     const int64_t m = n0 + j;
@@ -278,9 +274,7 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
             // tests write their depths and which their colours.
             int plotted = passed, depthWritten = passed;
             if (p.ate) {
-                int alphaPassed = 0;
-                for (int k = 0; k < 4; ++k)
-                    if (p.AlphaPasses(int(rgba.v[k] >> 24))) alphaPassed |= 1 << k;
+                const int alphaPassed = GsAlphaPassesQuad(rgba, p.atst, p.aref);
                 if (p.afail == 0) plotted = depthWritten = passed & alphaPassed;
                 else if (p.afail == 1) depthWritten = passed & alphaPassed;
                 else plotted = passed & alphaPassed;
