@@ -287,6 +287,16 @@ struct GsPixelPipe {
         return {((row.fbBase + pageOffset + in) & kNibbles) >> 1, zByte, fx};
     }
 
+    // Asks for the frame's and depth buffer's lines of pixel x of a row of
+    // a simple pipe before they are needed: a page's blocks scatter a row's
+    // pixels, so the processor does not foresee them, and a span otherwise
+    // waits for each line it reaches. Changes nothing in memory.
+    GS_INLINE void Prefetch(const Row& row, int x) const {
+        const Spot s = At<true>(row, x);
+        __builtin_prefetch(mem + s.fbByte, 1);
+        __builtin_prefetch(mem + s.zByte, 1);
+    }
+
     GS_INLINE uint32_t ReadDepth(const uint8_t* zp) const {
         return zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
     }

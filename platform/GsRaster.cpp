@@ -207,6 +207,11 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     for (int x = x0; x <= x1; x += 4) {
         const int n = std::min(4, x1 - x + 1);
+        // The next group's lines (four pixels may straddle two).
+        if (x + 4 <= x1) {
+            p.Prefetch(row, x + 4);
+            p.Prefetch(row, std::min(x + 7, x1));
+        }
         double ss[4], tt[4], qq[4];
         for (int k = 0; k < 4; ++k) {
             ss[k] = s;
@@ -528,6 +533,13 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
                 t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
             }
             if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
+            // The next row's first pixels (its span starts near this
+            // one's) while this row is drawn.
+            if (kSimple && y < y1) {
+                const GsPixelPipe::Row next = p.RowAt(y + 1);
+                p.Prefetch(next, x0);
+                p.Prefetch(next, std::min(x0 + 4, x1));
+            }
             TriangleSpan<kFlat, kTex, kSimple, kSampler, kTest>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
                                                          iqFlatW, iqFlatH, flat, lanes, laneStep);
         }
