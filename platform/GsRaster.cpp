@@ -330,6 +330,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
         colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
                             int32_t(a[3] + stepX[3] * dx));
     for (int x = x0; x <= x1; ++x) {
+        if (kSimple && ((x - x0) & 3) == 0 && x + 4 <= x1) p.Prefetch(row, x + 4);
         const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
         if ((kTex == kNoTex && !kSimple) ||
@@ -587,7 +588,9 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         if constexpr (kTex == kTexUv && kSampler == kSampleNearest) texRow = GsPixelPipe::NearestRow(view, int(v >> kFrac));
         int64_t u = r.u0;
         double s = r.s0;
+        if (kSimple && y < r.y1) p.Prefetch(p.RowAt(y + 1), r.x0);
         for (int x = r.x0; x <= r.x1; ++x) {
+            if (kSimple && ((x - r.x0) & 3) == 0 && x + 4 <= r.x1) p.Prefetch(row, x + 4);
             const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
             if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
                 uint32_t rgba = flat;
