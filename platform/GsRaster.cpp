@@ -535,8 +535,9 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
             }
             if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
             // The next row's first pixels (its span starts near this
-            // one's) while this row is drawn.
-            if (kSimple && y < y1) {
+            // one's) while this row is drawn; not another drawing thread's
+            // row, whose lines it would take from that thread.
+            if (kSimple && y < y1 && p.RowDrawn(y + 1)) {
                 const GsPixelPipe::Row next = p.RowAt(y + 1);
                 p.Prefetch(next, x0);
                 p.Prefetch(next, std::min(x0 + 4, x1));
@@ -588,7 +589,7 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         if constexpr (kTex == kTexUv && kSampler == kSampleNearest) texRow = GsPixelPipe::NearestRow(view, int(v >> kFrac));
         int64_t u = r.u0;
         double s = r.s0;
-        if (kSimple && y < r.y1) p.Prefetch(p.RowAt(y + 1), r.x0);
+        if (kSimple && y < r.y1 && p.RowDrawn(y + 1)) p.Prefetch(p.RowAt(y + 1), r.x0);
         for (int x = r.x0; x <= r.x1; ++x) {
             if (kSimple && ((x - r.x0) & 3) == 0 && x + 4 <= r.x1) p.Prefetch(row, x + 4);
             const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
