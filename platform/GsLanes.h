@@ -376,6 +376,114 @@ inline void GsBlendOverQuad(const GsQuad& src, const GsQuad& dst, GsQuad& out) {
 #endif
 }
 
+// The four colours of pixels stepped from c by step (c, c + step, ...),
+// each lane held and packed as GsLanesPack does.
+inline void GsLanesPackQuad(GsLanes4 c, GsLanes4 step, GsQuad& out) {
+#if defined(__SSE2__)
+    const __m128i c1 = _mm_add_epi32(c.v, step.v), c2 = _mm_add_epi32(c1, step.v), c3 = _mm_add_epi32(c2, step.v);
+    const __m128i lo = _mm_packs_epi32(_mm_srai_epi32(c.v, 16), _mm_srai_epi32(c1, 16));
+    const __m128i hi = _mm_packs_epi32(_mm_srai_epi32(c2, 16), _mm_srai_epi32(c3, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.v), _mm_packus_epi16(lo, hi));
+#else
+    for (int k = 0; k < 4; ++k) {
+        out.v[k] = GsLanesPack(c);
+        c = GsLanesAdd(c, step);
+    }
+#endif
+}
+
+// Which of four colours' alphas (their top bytes) pass the alpha test
+// atst (0 never, 1 always, 2 less, 3 less or equal, 4 equal, 5 greater or
+// equal, 6 greater, 7 not equal) against aref: bit k for pixel k.
+inline int GsAlphaPassesQuad(const GsQuad& rgba, int atst, uint32_t aref) {
+    if (atst == 0) return 0;
+    if (atst == 1) return 15;
+#if defined(__SSE2__)
+    const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba.v)), 24);
+    const __m128i r = _mm_set1_epi32(int(aref));
+    __m128i m;
+    switch (atst) {
+    case 2: m = _mm_cmplt_epi32(a, r); break;
+    case 3: m = _mm_or_si128(_mm_cmplt_epi32(a, r), _mm_cmpeq_epi32(a, r)); break;
+    case 4: m = _mm_cmpeq_epi32(a, r); break;
+    case 5: m = _mm_or_si128(_mm_cmpgt_epi32(a, r), _mm_cmpeq_epi32(a, r)); break;
+    case 6: m = _mm_cmpgt_epi32(a, r); break;
+    default: m = _mm_xor_si128(_mm_cmpeq_epi32(a, r), _mm_set1_epi32(-1)); break;
+    }
+    return _mm_movemask_ps(_mm_castsi128_ps(m));
+#else
+    int passed = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t a = rgba.v[k] >> 24;
+        const bool pass = atst == 2 ? a < aref : atst == 3 ? a <= aref : atst == 4 ? a == aref
+                        : atst == 5 ? a >= aref : atst == 6 ? a > aref : a != aref;
+        passed |= pass ? 1 << k : 0;
+    }
+    return passed;
+#endif
+}
+
+// The terms of the blend (A - B) x C >> 7 + D: A, B and D each pick the
+// source's colour, the destination's or 0 (a mask of all bits or none over
+// each), C the source's alpha, the destination's or FIX; clamp: the sums
+// held to 0-255, else their low eight bits kept.
+struct GsBlendTerms {
+    int aSrc = 0, aDst = 0, bSrc = 0, bDst = 0, dSrc = 0, dDst = 0;
+    int cSrc = 0, cDst = 0, cFix = 0;
+    bool clamp = true;
+};
+
+// The blend of four pixels, each over its own destination with its own
+// alphas: red, green and blue, alpha 0. Each difference times C is worked
+// in 32 bits and shifted arithmetically, as the scalar form is; the sums
+// (-509 to 763) fit 16-bit lanes.
+inline void GsBlendQuad(const GsQuad& src, const GsQuad& dst, const GsBlendTerms& t, GsQuad& out) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.v));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst.v));
+    const __m128i c32 = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(s, 24), _mm_set1_epi32(t.cSrc)),
+                                                  _mm_and_si128(_mm_srli_epi32(d, 24), _mm_set1_epi32(t.cDst))),
+                                     _mm_set1_epi32(t.cFix));
+    const __m128i c16 = _mm_packs_epi32(c32, c32);
+    const __m128i cPairs = _mm_unpacklo_epi16(c16, c16);
+    const __m128i aS = _mm_set1_epi16(short(t.aSrc)), aD = _mm_set1_epi16(short(t.aDst));
+    const __m128i bS = _mm_set1_epi16(short(t.bSrc)), bD = _mm_set1_epi16(short(t.bDst));
+    const __m128i dS = _mm_set1_epi16(short(t.dSrc)), dD = _mm_set1_epi16(short(t.dDst));
+    auto pick = [](__m128i x, __m128i mx, __m128i y, __m128i my) __attribute__((always_inline)) {
+        return _mm_or_si128(_mm_and_si128(x, mx), _mm_and_si128(y, my));
+    };
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i c = h == 0 ? _mm_unpacklo_epi32(cPairs, cPairs) : _mm_unpackhi_epi32(cPairs, cPairs);
+        const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(s, zero) : _mm_unpackhi_epi8(s, zero);
+        const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(d, zero) : _mm_unpackhi_epi8(d, zero);
+        const __m128i diff = _mm_sub_epi16(pick(s16, aS, d16, aD), pick(s16, bS, d16, bD));
+        const __m128i dd = pick(s16, dS, d16, dD);
+        const __m128i pl = _mm_mullo_epi16(diff, c), ph = _mm_mulhi_epi16(diff, c);
+        const __m128i sum0 = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(pl, ph), 7), _mm_unpacklo_epi16(dd, zero));
+        const __m128i sum1 = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(pl, ph), 7), _mm_unpackhi_epi16(dd, zero));
+        half[h] = _mm_packs_epi32(sum0, sum1);
+        if (!t.clamp) half[h] = _mm_and_si128(half[h], _mm_set1_epi16(0xFF));
+    }
+    const __m128i m = _mm_packus_epi16(half[0], half[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.v), _mm_and_si128(m, _mm_set1_epi32(0x00FFFFFF)));
+#else
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t sv = src.v[k], dv = dst.v[k];
+        const int c = (int(sv >> 24) & t.cSrc) | (int(dv >> 24) & t.cDst) | t.cFix;
+        uint32_t o = 0;
+        for (int j = 0; j < 24; j += 8) {
+            const int cs = int((sv >> j) & 0xFF), cd = int((dv >> j) & 0xFF);
+            const int a = (cs & t.aSrc) | (cd & t.aDst), b = (cs & t.bSrc) | (cd & t.bDst);
+            const int v = (((a - b) * c) >> 7) + ((cs & t.dSrc) | (cd & t.dDst));
+            o |= uint32_t(t.clamp ? (v < 0 ? 0 : (v > 255 ? 255 : v)) : (v & 0xFF)) << j;
+        }
+        out.v[k] = o;
+    }
+#endif
+}
+
 // A colour of four channels 0-255.
 inline uint32_t GsPackRgba(int r, int g, int b, int a) {
     return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);

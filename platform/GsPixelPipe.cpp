@@ -82,6 +82,7 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     pabe = GsBits(regs[kGsRegPabe], 0, 1);
     colclamp = GsBits(regs[kGsRegColclamp], 0, 1);
     blendOver = ba == 0 && bb == 1 && bc == 0 && bd == 1 && colclamp;
+    blendTerms = {aSrc, aDst, bSrc, bDst, dSrc, dDst, cSrc, cDst, cFix, colclamp};
     fba = GsBits(regs[kGsRegFba_1 + c], 0, 1) ? 0x80 : 0;
     dither = GsBits(regs[kGsRegDthe], 0, 1) && (fpsm == kPsmCt16 || fpsm == kPsmCt16s);
     for (int row = 0; row < 4; ++row)
@@ -115,7 +116,7 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     }
     // An alpha test that keeps the alpha bits of a failing fragment alone
     // (RGB_ONLY) would want a mask of its own for each fragment.
-    quad = simple && apart && (!ate || afail <= 2) && fbWrite && (!abe || (blendOver && !pabe));
+    quad = simple && apart && (!ate || afail <= 2) && fbWrite;
     zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;

@@ -95,6 +95,8 @@ struct GsPixelPipe {
     int cSrc = 0, cDst = 0, cFix = 0;
     // The usual blend, (Cs - Cd) x As >> 7 + Cd with the colour clamp.
     bool blendOver = false;
+    // The same terms for four fragments at a time (GsBlendQuad).
+    GsBlendTerms blendTerms;
     uint32_t fba = 0;
     // Dithering: a 16-bit frame with DTHE set adds DIMX's entry for the
     // pixel's place in its 4 x 4 square (row y & 3, column x & 3; -4 to 3) to
@@ -285,6 +287,16 @@ struct GsPixelPipe {
         return {((row.fbBase + pageOffset + in) & kNibbles) >> 1, zByte, fx};
     }
 
+    // Asks for the frame's and depth buffer's lines of pixel x of a row of
+    // a simple pipe before they are needed: a page's blocks scatter a row's
+    // pixels, so the processor does not foresee them, and a span otherwise
+    // waits for each line it reaches. Changes nothing in memory.
+    GS_INLINE void Prefetch(const Row& row, int x) const {
+        const Spot s = At<true>(row, x);
+        __builtin_prefetch(mem + s.fbByte, 1);
+        __builtin_prefetch(mem + s.zByte, 1);
+    }
+
     GS_INLINE uint32_t ReadDepth(const uint8_t* zp) const {
         return zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
     }
@@ -415,13 +427,12 @@ struct GsPixelPipe {
         WriteU32LE(fp, (dst & mask) | (out & ~mask));
         ++pixels;
     }
-    // A simple pipe whose fragments blend, if at all, by the usual rule
-    // whatever their alpha, and whose alpha test, if any, drops a failing
-    // fragment whole or keeps only its colour or only its depth, over a
-    // frame that no write can carry into the depth buffer (nor a depth
-    // write into the frame): four fragments that have passed their depth
-    // tests are plotted at once (PlotQuad), their depths written, as each
-    // fragment's depth word is its own.
+    // A simple pipe whose alpha test, if any, drops a failing fragment
+    // whole or keeps only its colour or only its depth, over a frame that
+    // no write can carry into the depth buffer (nor a depth write into the
+    // frame): four fragments that have passed their depth tests are plotted
+    // at once (PlotQuad), blended by any rule, their depths written, as
+    // each fragment's depth word is its own.
     bool quad = false;
 
     // PlotSimple of the fragments of a quad pipe that `passed` names (bit k
@@ -443,7 +454,15 @@ struct GsPixelPipe {
             GsQuad dst;
             for (int k = 0; k < 4; ++k) dst.v[k] = ReadU32LE(fp[k]);
             if (abe) {
-                GsBlendOverQuad(rgba, dst, out);
+                if (blendOver && !pabe) {
+                    GsBlendOverQuad(rgba, dst, out);
+                } else {
+                    GsBlendQuad(rgba, dst, blendTerms, out);
+                    // PABE: a fragment of alpha below 0x80 is not blended.
+                    if (pabe)
+                        for (int k = 0; k < 4; ++k)
+                            if ((rgba.v[k] >> 24) < 0x80) out.v[k] = rgba.v[k] & 0x00FFFFFFu;
+                }
                 for (int k = 0; k < 4; ++k) out.v[k] |= ((rgba.v[k] >> 24) | fba) << 24;
             } else {
                 for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);

@@ -207,6 +207,11 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     for (int x = x0; x <= x1; x += 4) {
         const int n = std::min(4, x1 - x + 1);
+        // The next group's lines (four pixels may straddle two).
+        if (x + 4 <= x1) {
+            p.Prefetch(row, x + 4);
+            p.Prefetch(row, std::min(x + 7, x1));
+        }
         double ss[4], tt[4], qq[4];
         for (int k = 0; k < 4; ++k) {
             ss[k] = s;
@@ -225,11 +230,7 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
             if (kFlat) {
                 colours = {{flat, flat, flat, flat}};
             } else if (lanes) {
-                GsLanes4 c = groupColour;
-                for (int j = 0; j < 4; ++j) {
-                    colours.v[j] = GsLanesPack(c);
-                    c = GsLanesAdd(c, laneStep);
-                }
+                GsLanesPackQuad(groupColour, laneStep, colours);
             } else {
                 for (int j = 0; j < 4; ++j) {
                     const int64_t m = n0 + j;
@@ -278,9 +279,7 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
             // tests write their depths and which their colours.
             int plotted = passed, depthWritten = passed;
             if (p.ate) {
-                int alphaPassed = 0;
-                for (int k = 0; k < 4; ++k)
-                    if (p.AlphaPasses(int(rgba.v[k] >> 24))) alphaPassed |= 1 << k;
+                const int alphaPassed = GsAlphaPassesQuad(rgba, p.atst, p.aref);
                 if (p.afail == 0) plotted = depthWritten = passed & alphaPassed;
                 else if (p.afail == 1) depthWritten = passed & alphaPassed;
                 else plotted = passed & alphaPassed;
@@ -331,6 +330,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
         colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
                             int32_t(a[3] + stepX[3] * dx));
     for (int x = x0; x <= x1; ++x) {
+        if (kSimple && ((x - x0) & 3) == 0 && x + 4 <= x1) p.Prefetch(row, x + 4);
         const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
         if ((kTex == kNoTex && !kSimple) ||
@@ -534,6 +534,14 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
                 t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
             }
             if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
+            // The next row's first pixels (its span starts near this
+            // one's) while this row is drawn; not another drawing thread's
+            // row, whose lines it would take from that thread.
+            if (kSimple && y < y1 && p.RowDrawn(y + 1)) {
+                const GsPixelPipe::Row next = p.RowAt(y + 1);
+                p.Prefetch(next, x0);
+                p.Prefetch(next, std::min(x0 + 4, x1));
+            }
             TriangleSpan<kFlat, kTex, kSimple, kSampler, kTest>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
                                                          iqFlatW, iqFlatH, flat, lanes, laneStep);
         }
@@ -581,7 +589,9 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         if constexpr (kTex == kTexUv && kSampler == kSampleNearest) texRow = GsPixelPipe::NearestRow(view, int(v >> kFrac));
         int64_t u = r.u0;
         double s = r.s0;
+        if (kSimple && y < r.y1 && p.RowDrawn(y + 1)) p.Prefetch(p.RowAt(y + 1), r.x0);
         for (int x = r.x0; x <= r.x1; ++x) {
+            if (kSimple && ((x - r.x0) & 3) == 0 && x + 4 <= r.x1) p.Prefetch(row, x + 4);
             const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
             if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
                 uint32_t rgba = flat;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/GsLanes.h"
+#include "platform/GsPixelPipe.h"
 
 namespace gs_lanes_test {
 
@@ -241,6 +242,81 @@ TEST(GsLanes, FogAndBlendQuadsMatchOnePixelAtATime) {
         for (int k = 0; k < 4; ++k) {
             ASSERT_EQ(fogged.v[k], GsFogPacked(c.v[k], int(f.v[k]), fog)) << f.v[k];
             ASSERT_EQ(blended.v[k], GsBlendOver(c.v[k], d.v[k], int(c.v[k] >> 24))) << std::hex << c.v[k];
+        }
+    }
+}
+
+// Four pixels' blend against the pipe's own one-pixel blend, for every
+// choice of A, B and D (source, destination, 0) and C (source alpha,
+// destination alpha, FIX), with the colour clamp and without (the low eight
+// bits kept, where sums pass 255 or fall below 0).
+TEST(GsLanes, BlendQuadMatchesThePipesBlendUnderEveryTerm) {
+    Lcg r{11};
+    const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
+    auto picks = [](int term, int& src, int& dst) {
+        src = term == 0 ? -1 : 0;
+        dst = term == 1 ? -1 : 0;
+    };
+    for (int terms = 0; terms < 3 * 3 * 3 * 3 * 2; ++terms) {
+        GsPixelPipe p;
+        const int a = terms % 3, b = terms / 3 % 3, c = terms / 9 % 3, d = terms / 27 % 3;
+        picks(a, p.aSrc, p.aDst);
+        picks(b, p.bSrc, p.bDst);
+        picks(d, p.dSrc, p.dDst);
+        picks(c, p.cSrc, p.cDst);
+        p.cFix = c == 2 ? int(ends[r.Next() % 7]) : 0;
+        p.colclamp = terms / 81 == 0;
+        const GsBlendTerms t{p.aSrc, p.aDst, p.bSrc, p.bDst, p.dSrc, p.dDst, p.cSrc, p.cDst, p.cFix, p.colclamp};
+        for (int round = 0; round < 20; ++round) {
+            GsQuad src, dst, out;
+            for (int k = 0; k < 4; ++k) {
+                src.v[k] = r.Next() * 2654435761u;
+                dst.v[k] = r.Next() * 40503u;
+                if (round % 2 == 0) src.v[k] = (src.v[k] & 0x00FFFFFFu) | ends[r.Next() % 7] << 24;
+            }
+            GsBlendQuad(src, dst, t, out);
+            for (int k = 0; k < 4; ++k) {
+                const int as = int(src.v[k] >> 24), ad = int(dst.v[k] >> 24), cc = p.BlendC(as, ad);
+                uint32_t expected = 0;
+                for (int j = 0; j < 24; j += 8)
+                    expected |= uint32_t(p.ColourClamp(p.BlendRaw(int((src.v[k] >> j) & 0xFF),
+                                                                  int((dst.v[k] >> j) & 0xFF), cc)))
+                                << j;
+                ASSERT_EQ(out.v[k], expected) << "terms " << a << b << c << d << " clamp " << p.colclamp << " "
+                                              << std::hex << src.v[k] << " over " << dst.v[k];
+            }
+        }
+    }
+}
+
+// Four pixels' alpha tests against the pipe's, every test at the ends and
+// middle of the reference; four colours stepped and packed against one at
+// a time, channels passing 0 and 255 included.
+TEST(GsLanes, AlphaTestAndColourQuadsMatchOnePixelAtATime) {
+    Lcg r{13};
+    for (int atst = 0; atst < 8; ++atst)
+        for (const uint32_t aref : {0u, 1u, 0x7Fu, 0x80u, 0xFEu, 0xFFu}) {
+            GsPixelPipe p;
+            p.atst = atst;
+            p.aref = aref;
+            for (int round = 0; round < 30; ++round) {
+                GsQuad rgba;
+                for (int k = 0; k < 4; ++k) rgba.v[k] = round < 4 ? (aref + uint32_t(k) - 1) << 24 : r.Next() * 2654435761u;
+                int expected = 0;
+                for (int k = 0; k < 4; ++k) expected |= p.AlphaPasses(int(rgba.v[k] >> 24)) ? 1 << k : 0;
+                ASSERT_EQ(GsAlphaPassesQuad(rgba, atst, aref), expected) << "test " << atst << " ref " << aref;
+            }
+        }
+    for (int round = 0; round < 200; ++round) {
+        auto lane = [&] { return int32_t(r.Next() % (400 << 16)) - (72 << 16); };
+        auto step = [&] { return int32_t(r.Next() % (80 << 16)) - (40 << 16); };
+        const GsLanes4 c = GsLanesSet(lane(), lane(), lane(), lane()), d = GsLanesSet(step(), step(), step(), step());
+        GsQuad packed;
+        GsLanesPackQuad(c, d, packed);
+        GsLanes4 one = c;
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(packed.v[k], GsLanesPack(one)) << round << " pixel " << k;
+            one = GsLanesAdd(one, d);
         }
     }
 }

@@ -3,7 +3,7 @@
 // buffers lie apart), else one at a time. The same triangles drawn both ways,
 // over the same frame and depth pixels, must leave the same frame and depth
 // pixels, whatever the alpha test lets through and keeps of a failing
-// fragment.
+// fragment and however they blend.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,11 +37,18 @@ uint32_t Noise(uint32_t x, uint32_t y, uint32_t salt) {
     return v ^ (v >> 15);
 }
 
+// The blend's terms (A, B, C, D, FIX), PABE, COLCLAMP and FBA.
+struct Blend {
+    uint8_t a = 0, b = 1, c = 0, d = 1, fix = 0;
+    bool pabe = false, clamp = true, fba = false;
+};
+
 struct Case {
     uint8_t atst;
     uint32_t aref;
     uint8_t afail;
     bool zwrite, blend;
+    Blend mode = {};
 };
 
 // Draws the case's triangles on a fresh chip in the layout; answers the
@@ -65,9 +72,11 @@ std::vector<uint32_t> Draw(const Case& c, const Layout& l, int* changed) {
     reg(kGsScissor_1, GsScissorValue(0, 63, 0, 63));
     reg(kGsXyoffset_1, 0);
     reg(kGsPrmodecont, 1);
-    reg(kGsColclamp, 1);
+    reg(kGsColclamp, c.mode.clamp ? 1 : 0);
+    reg(kGsPabe, c.mode.pabe ? 1 : 0);
+    reg(kGsFba_1, c.mode.fba ? 1 : 0);
     reg(kGsFogcol, 0x203040);
-    reg(kGsAlpha_1, GsAlphaValue(0, 1, 0, 1));
+    reg(kGsAlpha_1, GsAlphaValue(c.mode.a, c.mode.b, c.mode.c, c.mode.d, c.mode.fix));
     reg(kGsTest_1, GsTestValue(true, c.atst, c.aref, c.afail, false, false, true, kZtstGequal));
     reg(kGsTex0_1, GsTex0Value(kTexturePage * 32, 1, kPsmCt32, 4, 4, true, kTfxModulate));
     // One level, bilinear both ways: the level of detail changes nothing.
@@ -107,21 +116,17 @@ std::vector<uint32_t> Draw(const Case& c, const Layout& l, int* changed) {
     return out;
 }
 
-TEST(GsSpanPathsTest, FourAtATimeLeavesWhatOneAtATimeLeavesUnderEveryAlphaTest) {
-    const Case cases[] = {
-        {kAtstGequal, 0x40, kAfailKeep, true, false},
-        {kAtstGequal, 0x40, kAfailKeep, false, true},
-        {kAtstLess, 0x80, kAfailFbOnly, true, true},
-        {kAtstNever, 0, kAfailFbOnly, true, false},
-        {kAtstGreater, 0xC0, kAfailZbOnly, true, false},
-        {kAtstNotequal, 0x80, kAfailZbOnly, true, true},
-        {kAtstEqual, 0x33, kAfailKeep, true, false},
-        {kAtstLequal, 0x90, kAfailRgbOnly, true, false},
-    };
+// Each case drawn with the buffers apart (four at a time) and interleaved
+// (one at a time) must leave the same frame and depth pixels.
+template <typename Cases>
+void ExpectBothPathsAlike(const Cases& cases) {
     for (const Case& c : cases) {
         const std::string what = "alpha test " + std::to_string(c.atst) + " ref " + std::to_string(c.aref) +
                                  " fail " + std::to_string(c.afail) + (c.zwrite ? " depth written" : "") +
-                                 (c.blend ? " blended" : "");
+                                 (c.blend ? " blended" : "") + " blend " + std::to_string(c.mode.a) +
+                                 std::to_string(c.mode.b) + std::to_string(c.mode.c) + std::to_string(c.mode.d) +
+                                 (c.mode.pabe ? " PABE" : "") + (c.mode.clamp ? "" : " wrapped") +
+                                 (c.mode.fba ? " FBA" : "");
         int changedApart = 0, changedInterleaved = 0;
         const std::vector<uint32_t> apart = Draw(c, kApart, &changedApart);
         const std::vector<uint32_t> interleaved = Draw(c, kInterleaved, &changedInterleaved);
@@ -135,6 +140,45 @@ TEST(GsSpanPathsTest, FourAtATimeLeavesWhatOneAtATimeLeavesUnderEveryAlphaTest) 
         EXPECT_GT(changedApart, 0) << what;
         EXPECT_LT(changedApart, 64 * 64) << what;
     }
+}
+
+TEST(GsSpanPathsTest, FourAtATimeLeavesWhatOneAtATimeLeavesUnderEveryAlphaTest) {
+    const Case cases[] = {
+        {kAtstGequal, 0x40, kAfailKeep, true, false},
+        {kAtstGequal, 0x40, kAfailKeep, false, true},
+        {kAtstLess, 0x80, kAfailFbOnly, true, true},
+        {kAtstNever, 0, kAfailFbOnly, true, false},
+        {kAtstGreater, 0xC0, kAfailZbOnly, true, false},
+        {kAtstNotequal, 0x80, kAfailZbOnly, true, true},
+        {kAtstEqual, 0x33, kAfailKeep, true, false},
+        {kAtstLequal, 0x90, kAfailRgbOnly, true, false},
+    };
+    ExpectBothPathsAlike(cases);
+}
+
+// Every blend, not only the usual one, goes four at a time: additive and
+// subtractive blends, the destination's alpha or FIX as C, PABE leaving
+// fragments of low alpha unblended, sums wrapped without COLCLAMP, FBA.
+TEST(GsSpanPathsTest, FourAtATimeBlendsAsOneAtATimeUnderEveryBlend) {
+    // The texture's alphas run through every value; the frame's noise gives
+    // the destination's alpha.
+    const Blend blends[] = {
+        {.a = 0, .b = 2, .c = 0, .d = 1},                 // Cs x As + Cd: additive, clamped
+        {.a = 0, .b = 2, .c = 0, .d = 1, .clamp = false},  // the same sums wrapped
+        {.a = 2, .b = 0, .c = 0, .d = 1},                 // Cd - Cs x As: subtractive
+        {.a = 2, .b = 0, .c = 2, .d = 1, .fix = 0x60, .clamp = false},
+        {.a = 1, .b = 0, .c = 1, .d = 0},                 // by the destination's alpha
+        {.a = 0, .b = 1, .c = 2, .d = 1, .fix = 0x50},    // the usual blend by FIX
+        {.a = 0, .b = 1, .c = 0, .d = 1, .pabe = true},   // the usual blend, low alphas not blended
+        {.a = 1, .b = 2, .c = 0, .d = 2, .pabe = true, .fba = true},
+        {.a = 0, .b = 0, .c = 0, .d = 0, .fba = true},    // Cs alone
+    };
+    std::vector<Case> cases;
+    for (const Blend& b : blends) {
+        cases.push_back({kAtstGequal, 0x20, kAfailKeep, true, true, b});
+        cases.push_back({kAtstLess, 0xA0, kAfailFbOnly, false, true, b});
+    }
+    ExpectBothPathsAlike(cases);
 }
 
 }  // namespace
