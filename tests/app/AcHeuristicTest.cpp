@@ -41,6 +41,24 @@ void OfferGroundPass(Eval& e, int mate, float x, float z) {
     o.lead = 1.0f;
 }
 
+// Our side in its own half with a pass back and wide to 3 and one up the
+// pitch to 7 on offer.
+Eval TwoGroundPassesOnOffer() {
+    Eval e = OwnHalf(-10.0f, 0.0f);
+    OfferGroundPass(e, 3, -4.0f, 8.0f);
+    OfferGroundPass(e, 7, 12.0f, -6.0f);
+    return e;
+}
+
+// The chooser's pick between them, a ground pass either way: true for 7.
+bool ChoosesThePassUpThePitch(const Eval& e, const ac::Weights& w, const char* name) {
+    ac::State state;
+    Info info{};
+    ac::Choose(e, w, state, info);
+    EXPECT_EQ(info.Word(Info::kKind), ac::kGroundPass) << name;
+    return (info.Word(Info::kTarget) & 0xF) == 7;
+}
+
 TEST(AcHeuristic, APassLineMeetsHisOwnGoalOnlyBetweenThePostsAndGoingBack) {
     struct Case {
         const char* name;
@@ -107,16 +125,10 @@ TEST(AcHeuristic, APassTheReceiverCannotRunOntoIsNotPlayed) {
     for (const Case& c : cases) {
         ac::Weights w;
         w.runPace = c.runPace;
-        Eval e = OwnHalf(-10.0f, 0.0f);
-        OfferGroundPass(e, 3, -4.0f, 8.0f);
+        Eval e = TwoGroundPassesOnOffer();
         e.passes[3][Eval::kGround].reach = 0.5f;
-        OfferGroundPass(e, 7, 12.0f, -6.0f);
         e.passes[7][Eval::kGround].reach = c.reach;
-        ac::State state;
-        Info info{};
-        ac::Choose(e, w, state, info);
-        EXPECT_EQ(info.Word(Info::kKind), ac::kGroundPass) << c.name;
-        EXPECT_EQ((info.Word(Info::kTarget) & 0xF) == 7, c.farPass) << c.name;
+        EXPECT_EQ(ChoosesThePassUpThePitch(e, w, c.name), c.farPass) << c.name;
     }
 }
 
@@ -162,16 +174,10 @@ TEST(AcHeuristic, APassOnlyJustAheadOfAnOpponentGivesWayToAClearOne) {
         ac::Weights w;
         w.leadFull = c.leadFull;
         w.leadEdge = c.leadEdge;
-        Eval e = OwnHalf(-10.0f, 0.0f);
-        OfferGroundPass(e, 3, -4.0f, 8.0f);
+        Eval e = TwoGroundPassesOnOffer();
         e.passes[3][Eval::kGround].lead = 0.9f;
-        OfferGroundPass(e, 7, 12.0f, -6.0f);
         e.passes[7][Eval::kGround].lead = c.forwardLead;
-        ac::State state;
-        Info info{};
-        ac::Choose(e, w, state, info);
-        EXPECT_EQ(info.Word(Info::kKind), ac::kGroundPass) << c.name;
-        EXPECT_EQ((info.Word(Info::kTarget) & 0xF) == 7, c.forward) << c.name;
+        EXPECT_EQ(ChoosesThePassUpThePitch(e, w, c.name), c.forward) << c.name;
     }
 }
 
