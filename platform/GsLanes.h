@@ -188,6 +188,57 @@ struct GsQuad {
     uint32_t v[4];
 };
 
+// A quad of four values, put together in a vector register and written
+// whole: written lane by lane (or two lanes at a time, as the compiler
+// joined them), the next whole read of it waited for the pieces to reach
+// memory.
+inline void GsQuadSet(GsQuad& q, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q.v), _mm_setr_epi32(int(a), int(b), int(c), int(d)));
+#else
+    q.v[0] = a;
+    q.v[1] = b;
+    q.v[2] = c;
+    q.v[3] = d;
+#endif
+}
+
+// What four fragments write over their frame words dst: the blended
+// colour (red, green and blue; alpha 0) where `blend`, else the source's
+// own (and with pabe a source of alpha below 0x80 keeps its own too), the
+// source's alpha ORed with fba above it, and the bits of `mask` kept from
+// dst.
+inline void GsQuadFrameWords(const GsQuad& src, const GsQuad& blended, const GsQuad& dst, bool blend, bool pabe,
+                             uint32_t fba, uint32_t mask, GsQuad& out) {
+#if defined(__SSE2__)
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.v));
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i own = _mm_and_si128(s, rgb);
+    const __m128i a = _mm_srli_epi32(s, 24);
+    __m128i colour = own;
+    if (blend) {
+        colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blended.v));
+        if (pabe) {
+            const __m128i low = _mm_cmplt_epi32(a, _mm_set1_epi32(0x80));
+            colour = _mm_or_si128(_mm_and_si128(low, own), _mm_andnot_si128(low, colour));
+        }
+    }
+    __m128i w = _mm_or_si128(colour, _mm_slli_epi32(_mm_or_si128(a, _mm_set1_epi32(int(fba))), 24));
+    if (mask != 0) {
+        const __m128i m = _mm_set1_epi32(int(mask));
+        w = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst.v)), m),
+                         _mm_andnot_si128(m, w));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.v), w);
+#else
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t a = src.v[k] >> 24;
+        const uint32_t colour = blend && !(pabe && a < 0x80) ? blended.v[k] : src.v[k] & 0x00FFFFFFu;
+        out.v[k] = (dst.v[k] & mask) | ((colour | ((a | fba) << 24)) & ~mask);
+    }
+#endif
+}
+
 // The texel coordinates of four pixels from their S, T and Q: 1/Q (0 for a
 // Q of 0), then S x 1/Q x w16 and T x 1/Q x h16 floored as GsFloorPair
 // floors them. Two pixels a vector; each lane's arithmetic is the scalar

@@ -447,28 +447,16 @@ struct GsPixelPipe {
         // (not in the base instruction set) the builtin is a library call.
         static constexpr uint8_t kPassedCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
         pixels += kPassedCount[passed & 15];
-        GsQuad out;
-        if (!abe && fbmsk == 0) {
-            for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);
-        } else {
-            GsQuad dst;
-            for (int k = 0; k < 4; ++k) dst.v[k] = ReadU32LE(fp[k]);
+        GsQuad out, dst = {}, blended = {};
+        if (abe || fbmsk != 0) {
+            GsQuadSet(dst, ReadU32LE(fp[0]), ReadU32LE(fp[1]), ReadU32LE(fp[2]), ReadU32LE(fp[3]));
             if (abe) {
-                if (blendOver && !pabe) {
-                    GsBlendOverQuad(rgba, dst, out);
-                } else {
-                    GsBlendQuad(rgba, dst, blendTerms, out);
-                    // PABE: a fragment of alpha below 0x80 is not blended.
-                    if (pabe)
-                        for (int k = 0; k < 4; ++k)
-                            if ((rgba.v[k] >> 24) < 0x80) out.v[k] = rgba.v[k] & 0x00FFFFFFu;
-                }
-                for (int k = 0; k < 4; ++k) out.v[k] |= ((rgba.v[k] >> 24) | fba) << 24;
-            } else {
-                for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);
+                if (blendOver && !pabe) GsBlendOverQuad(rgba, dst, blended);
+                else GsBlendQuad(rgba, dst, blendTerms, blended);
             }
-            for (int k = 0; k < 4; ++k) out.v[k] = (dst.v[k] & fbmsk) | (out.v[k] & ~fbmsk);
         }
+        // PABE: a fragment of alpha below 0x80 is not blended.
+        GsQuadFrameWords(rgba, blended, dst, abe, pabe, fba, fbmsk, out);
         if (passed == 15) {
             for (int k = 0; k < 4; ++k) WriteU32LE(fp[k], out.v[k]);
             return;

@@ -288,7 +288,8 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
                 for (int k = 0; k < 4; ++k)
                     if (depthWritten & (1 << k)) p.WriteSimpleDepth(at[k], zs[k]);
             if (plotted == 0) continue;
-            const GsQuad f = {{uint32_t(fog(0)), uint32_t(fog(1)), uint32_t(fog(2)), uint32_t(fog(3))}};
+            GsQuad f;
+            GsQuadSet(f, uint32_t(fog(0)), uint32_t(fog(1)), uint32_t(fog(2)), uint32_t(fog(3)));
             p.PlotQuad(at, rgba, f, plotted);
             continue;
         }
