@@ -207,10 +207,12 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     for (int x = x0; x <= x1; x += 4) {
         const int n = std::min(4, x1 - x + 1);
-        // The next group's lines (four pixels may straddle two).
-        if (x + 4 <= x1) {
-            p.Prefetch(row, x + 4);
-            p.Prefetch(row, std::min(x + 7, x1));
+        // The lines of the group after next (four pixels may straddle
+        // two): a group's work is shorter than a read from memory, and the
+        // row's first groups were asked for with the row before.
+        if (x + 8 <= x1) {
+            p.Prefetch(row, x + 8);
+            p.Prefetch(row, std::min(x + 11, x1));
         }
         double ss[4], tt[4], qq[4];
         for (int k = 0; k < 4; ++k) {
