@@ -321,4 +321,45 @@ TEST(GsLanes, AlphaTestAndColourQuadsMatchOnePixelAtATime) {
     }
 }
 
+// The words four fragments leave in the frame, against one fragment at a
+// time: blended or their own colour (PABE keeping a low alpha's own), their
+// alpha with FBA's bit, the frame mask's bits kept from the frame; the
+// alphas at PABE's edge. Values set together land in their own lanes.
+TEST(GsLanes, FrameWordsOfFourMatchOneAtATime) {
+    Lcg r{17};
+    const uint32_t alphas[] = {0x00, 0x7F, 0x80, 0xFF};
+    struct Case {
+        bool blend, pabe;
+        uint32_t fba, mask;
+    };
+    const Case cases[] = {
+        {false, false, 0, 0},          {false, false, 1, 0},         {true, false, 0, 0},
+        {true, true, 0, 0},            {true, true, 1, 0xFF000000u}, {false, false, 0, 0xFF000000u},
+        {true, false, 0, 0x00F0F0F0u}, {true, true, 1, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 50; ++round) {
+            uint32_t src[4], blended[4], dst[4];
+            for (int k = 0; k < 4; ++k) {
+                src[k] = (r.Next() & 0x00FFFFFFu) | alphas[(round + k) % 4] << 24;
+                blended[k] = r.Next() & 0x00FFFFFFu;
+                dst[k] = r.Next() * 2654435761u;
+            }
+            GsQuad s, b, d, out;
+            GsQuadSet(s, src[0], src[1], src[2], src[3]);
+            GsQuadSet(b, blended[0], blended[1], blended[2], blended[3]);
+            GsQuadSet(d, dst[0], dst[1], dst[2], dst[3]);
+            GsQuadFrameWords(s, b, d, c.blend, c.pabe, c.fba, c.mask, out);
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t a = src[k] >> 24;
+                const bool blends = c.blend && !(c.pabe && a < 0x80);
+                const uint32_t word = (blends ? blended[k] : src[k] & 0x00FFFFFFu) | ((a | c.fba) << 24);
+                ASSERT_EQ(out.v[k], (dst[k] & c.mask) | (word & ~c.mask))
+                    << "blend " << c.blend << " pabe " << c.pabe << " fba " << c.fba << " mask " << std::hex << c.mask
+                    << " alpha " << a << " lane " << k;
+            }
+        }
+    }
+}
+
 }  // namespace gs_lanes_test
