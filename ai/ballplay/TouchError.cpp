@@ -28,7 +28,7 @@ float ReadTouchErrorValue(const char* file, const char* name, XmlNode* section, 
     if (!node) FatalErrorf("%s: AI tuning section \"%s\" has no %s", TuningFileName(file), name, key);
     const float value = node->NodeFloatValue();
     if (!(value >= low && value <= high))
-        FatalErrorf("%s: AI tuning section \"%s\": %s is not within %g to %g", TuningFileName(file), name, key,
+        FatalErrorf("%s: AI tuning section \"%s\": %s is not within %g..%g", TuningFileName(file), name, key,
                     double(low), double(high));
     return value;
 }

@@ -158,8 +158,16 @@ protected:
         m_player->SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
         m_player->SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
         EventManager::ms_instance.Connect(this, &ControlInMatch::OnControl);
+        // The touches here are clean unless a test says otherwise: the
+        // kick-off's players stand round the centre spot, close enough to
+        // press.
+        m_savedTouchError = Ai::GetTouchErrorTuning();
+        Ai::TouchErrorTuning clean = m_savedTouchError;
+        for (float& chance : clean.chance) chance = 0.0f;
+        Ai::SetTouchErrorTuning(clean);
     }
     void TearDown() override {
+        Ai::SetTouchErrorTuning(m_savedTouchError);
         EventManager::ms_instance.Disconnect(this, &ControlInMatch::OnControl);
         if (m_pad) {
             m_player->DetachController();
@@ -180,6 +188,7 @@ protected:
     Ai::Player* m_player = nullptr;
     Ai::Controller* m_pad = nullptr;
     std::vector<BallControlEvent> m_events;
+    Ai::TouchErrorTuning m_savedTouchError;
 };
 
 TEST_F(ControlInMatch, StickReadsAsFullOrStop) {
@@ -360,7 +369,7 @@ TEST(BallControl, TouchErrorByPacePressureAndLevel) {
 // always gets away it runs off him at half its pace, loose, and nobody
 // holds it; with one that never does the same touch goes where he meant.
 TEST_F(ControlInMatch, AFirstTouchOfAFastBallUnderPressureGetsAway) {
-    const Ai::TouchErrorTuning saved = Ai::GetTouchErrorTuning();
+    const Ai::TouchErrorTuning saved = m_savedTouchError;
     Ai::Player* opponent = m_game->GetTeam(1)->GetPlayer(5);
     Ai::Ball& ball = m_game->GetBall();
     m_player->AcquireBallUserContext();
@@ -404,7 +413,6 @@ TEST_F(ControlInMatch, AFirstTouchOfAFastBallUnderPressureGetsAway) {
         }
         control->ReleaseReference();
     }
-    Ai::SetTouchErrorTuning(saved);
     m_player->ReleaseBallUserContext();
 }
 
