@@ -51,6 +51,8 @@ constexpr float kFeetReach = 1.2f;
 constexpr float kGiveUpAfter = 1.0f;
 // Below this height a touch is the feet's.
 constexpr float kLowTouch = 0.5f;
+// A ball slower than this (m/s) is not coming to anybody.
+constexpr float kComingBall = 1.0f;
 
 // How the touch launches the ball.
 enum Launch : int32_t { kSolved = 0, kTimedGround = 1, kPlainGround = 2 };
@@ -455,6 +457,8 @@ bool PaControl::TouchGetsAway() {
     const BallVec v = physics.GetVelocity();
     const Vector3 travel(v.x, 0.0f, v.z, 0.0f);
     const float pace = travel.Length();
+    // A ball all but at rest is picked up, not met: it comes to nobody.
+    if (pace < kComingBall) return false;
     float nearest = kNever;
     Vector3 fromOpponent(0.0f, 0.0f, 0.0f, 0.0f);
     const Team* team = owner->GetTeam();
@@ -469,7 +473,7 @@ bool PaControl::TouchGetsAway() {
     }
     const TouchErrorTuning& tuning = GetTouchErrorTuning();
     // The weights first: a touch that cannot go astray draws nothing.
-    if (TouchPaceWeight(tuning, pace) + TouchPressureWeight(tuning, nearest) <= 0.0f) return false;
+    if (TouchErrorMostChance(tuning, pace, nearest) <= 0.0f) return false;
     const int32_t level = owner->RollSkillLevel(kBallControl);
     const float chance = TouchErrorChance(tuning, level, pace, nearest);
     Random& random = Random::FloatGenerator();

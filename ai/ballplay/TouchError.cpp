@@ -81,6 +81,15 @@ float TouchErrorChance(const TouchErrorTuning& t, int32_t level, float pace, flo
     return t.chance[level] * weight;
 }
 
+float TouchErrorMostChance(const TouchErrorTuning& t, float pace, float nearestOpponent) {
+    float most = 0.0f;
+    for (int32_t level = 0; level < TouchErrorTuning::kLevels; ++level) {
+        const float chance = TouchErrorChance(t, level, pace, nearestOpponent);
+        if (chance > most) most = chance;
+    }
+    return most;
+}
+
 AstrayTouch PlanAstrayTouch(const TouchErrorTuning& t, const Vector3& touchDirection, const Vector3& ballTravel,
                             float pace, const Vector3& fromOpponent, float lineDraw, float turnDraw) {
     AstrayTouch out;

@@ -51,6 +51,8 @@ float TouchPressureWeight(const TouchErrorTuning& t, float nearestOpponent);
 // weights mixed by the pace's share (a slow ball with nobody near never
 // does).
 float TouchErrorChance(const TouchErrorTuning& t, int32_t level, float pace, float nearestOpponent);
+// The most of it over every level: with none, nothing need be drawn.
+float TouchErrorMostChance(const TouchErrorTuning& t, float pace, float nearestOpponent);
 
 // How a touch gone astray sends the ball off.
 struct AstrayTouch {
