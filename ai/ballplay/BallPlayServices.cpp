@@ -9,6 +9,7 @@
 #include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/TouchError.h"
 #include "platform/Print.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
@@ -155,6 +156,7 @@ struct Registration {
     Registration() {
         GameServices::Register(&gBallPlayLink);
         RegisterTuningReader("BallUserTactics", &BallUserTactics::ReadSection);
+        RegisterTuningReader("FirstTouchError", &ReadTouchErrorSection);
     }
 } gRegistration;
 

@@ -8,6 +8,7 @@
 #include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/PlanValues.h"
 #include "ai/ballplay/Tricks.h"
+#include "ai/ballplay/TouchError.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -23,6 +24,7 @@
 #include "anim/motion/TuningProfiles.h"
 #include "ball/BallLaunch.h"
 #include "core/EventManager.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -47,6 +49,10 @@ constexpr int32_t kClassRequested = 7;
 constexpr int32_t kClassAir = 4;
 constexpr float kFeetReach = 1.2f;
 constexpr float kGiveUpAfter = 1.0f;
+// Below this height a touch is the feet's.
+constexpr float kLowTouch = 0.5f;
+// A ball slower than this (m/s) is not coming to anybody.
+constexpr float kComingBall = 1.0f;
 
 // How the touch launches the ball.
 enum Launch : int32_t { kSolved = 0, kTimedGround = 1, kPlainGround = 2 };
@@ -438,9 +444,60 @@ void PaControl::ArmOpponentsIntercept() {
     TackleBrain::ArmInterceptTackle(this);
 }
 
+bool PaControl::TouchGetsAway() {
+    Ball* ball = AiBall();
+    Player* owner = GetPlayer();
+    // Only a ball that comes to him from somebody else's play, low enough
+    // for his feet: his own dribble is his, the keeper's hands are his
+    // handling's, and the air touches are met by their own motions.
+    if (!ball || !owner || owner->IsKeeper() || ball->GetLastPlayedBy() == owner) return false;
+    const BallPhysics& physics = ball->GetPhysics();
+    const BallVec at = physics.GetPosition();
+    if (at.y > kLowTouch) return false;
+    const BallVec v = physics.GetVelocity();
+    const Vector3 travel(v.x, 0.0f, v.z, 0.0f);
+    const float pace = travel.Length();
+    // A ball all but at rest is picked up, not met: it comes to nobody.
+    if (pace < kComingBall) return false;
+    float nearest = kNever;
+    Vector3 fromOpponent(0.0f, 0.0f, 0.0f, 0.0f);
+    const Team* team = owner->GetTeam();
+    if (const Team* opponents = team ? team->GetOpponent() : nullptr) {
+        for (int32_t i = 0; i < opponents->GetPlayerCount(); ++i) {
+            const Player* p = opponents->GetPlayer(i);
+            if (!p) continue;
+            const Vector3 away = Ground(BallPosition() - p->GetPosition());
+            const float d = away.Length();
+            if (d < nearest) nearest = d, fromOpponent = away;
+        }
+    }
+    const TouchErrorTuning& tuning = GetTouchErrorTuning();
+    // The weights first: a touch that cannot go astray draws nothing.
+    if (TouchErrorMostChance(tuning, pace, nearest) <= 0.0f) return false;
+    const int32_t level = owner->RollSkillLevel(kBallControl);
+    const float chance = TouchErrorChance(tuning, level, pace, nearest);
+    Random& random = Random::FloatGenerator();
+    if (chance <= 0.0f || random.GetFloat01() >= chance) return false;
+    const float lineDraw = random.GetFloat01();
+    if (TouchPressureWeight(tuning, nearest) <= 0.0f) fromOpponent = Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    const AstrayTouch astray =
+        PlanAstrayTouch(tuning, m_vDesiredDirection, travel, pace, fromOpponent, lineDraw, random.GetFloat01());
+    BallLaunch launch;
+    launch.SetupRolling(physics, BallVec(astray.direction.x * astray.speed, 0.0f, astray.direction.z * astray.speed),
+                        BallVec());
+    platform::Printf("AI: first touch gets away by %d (level %d, %.1f m/s, opponent %.1f m): off at %.1f m/s\n",
+                     int(owner->GetPlayerId()), int(level), double(pace), double(nearest < kNever ? nearest : -1.0f),
+                     double(astray.speed));
+    // Nobody has the ball now: it is knocked loose as a tackle's is.
+    ball->LeaveKicker(owner);
+    ball->Kick(this, launch);
+    return true;
+}
+
 void PaControl::LaunchTouch(int32_t how, float lift) {
     Ball* ball = AiBall();
     if (!ball) return;
+    if (TouchGetsAway()) return;
     const BallPhysics& physics = ball->GetPhysics();
     const BallVec target(m_vLaunchTarget.x, m_vLaunchTarget.y, m_vLaunchTarget.z, 1.0f);
     BallLaunch launch;

@@ -154,6 +154,10 @@ private:
     Vector3 PlannedBallPoint() const;
     // The ball launched towards the launch target over the flight time.
     void LaunchTouch(int32_t how, float lift);
+    // A first touch of a ball from somebody else's play may get away from
+    // him (his rolled skill, the ball's pace, the nearest opponent): then
+    // the ball is knocked loose off his line and true.
+    bool TouchGetsAway();
     void MarkDone() { m_bDone = 1, m_bStruck = 1, m_bLocked = 1; }
     void ArmOpponentsIntercept();
     void CheckMissedStrike();

@@ -23,7 +23,7 @@ using TuningFileReader = void (*)(XmlNode* section, const char* name, const char
 inline const char* TuningFileName(const char* file) { return file ? file : "an AI tuning document"; }
 
 // Registered sections; registering more stops the program. The game
-// registers 23.
+// registers 24.
 constexpr int32_t kMaxTuningSections = 64;
 
 constexpr int32_t kTuningFileCount = 15;

@@ -8,12 +8,14 @@
 
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/ballplay/PaControl.h"
+#include "ai/ballplay/TouchError.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ball/BallLaunch.h"
 #include "core/EventManager.h"
 #include "tests/common/MatchHarness.h"
 
@@ -156,8 +158,16 @@ protected:
         m_player->SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
         m_player->SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
         EventManager::ms_instance.Connect(this, &ControlInMatch::OnControl);
+        // The touches here are clean unless a test says otherwise: the
+        // kick-off's players stand round the centre spot, close enough to
+        // press.
+        m_savedTouchError = Ai::GetTouchErrorTuning();
+        Ai::TouchErrorTuning clean = m_savedTouchError;
+        for (float& chance : clean.chance) chance = 0.0f;
+        Ai::SetTouchErrorTuning(clean);
     }
     void TearDown() override {
+        Ai::SetTouchErrorTuning(m_savedTouchError);
         EventManager::ms_instance.Disconnect(this, &ControlInMatch::OnControl);
         if (m_pad) {
             m_player->DetachController();
@@ -178,6 +188,7 @@ protected:
     Ai::Player* m_player = nullptr;
     Ai::Controller* m_pad = nullptr;
     std::vector<BallControlEvent> m_events;
+    Ai::TouchErrorTuning m_savedTouchError;
 };
 
 TEST_F(ControlInMatch, StickReadsAsFullOrStop) {
@@ -288,6 +299,121 @@ TEST_F(ControlInMatch, AControlAgainstTheAirDuelsWinnerIsContested) {
     control.GetReceptionHints().handedHeight = 1.4f;
     EXPECT_TRUE(play.IsContestedControl(&control));
     EXPECT_FALSE(play.IsContestedControl(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// How often a first touch gets away, and where the ball goes then.
+TEST(BallControl, TouchErrorByPacePressureAndLevel) {
+    Ai::TouchErrorTuning t;
+    t.chance[0] = 0.5f, t.chance[1] = 0.3f, t.chance[2] = 0.2f, t.chance[3] = 0.1f;
+    t.paceEasy = 5.0f, t.paceHard = 15.0f, t.pressureNear = 3.0f, t.pressureClose = 1.0f, t.paceShare = 0.5f;
+    struct Case {
+        int32_t level;
+        float pace, opponent, chance;
+    };
+    const Case cases[] = {
+        {0, 4.0f, 9e20f, 0.0f},     // slow, nobody near: never
+        {0, 15.0f, 9e20f, 0.25f},   // fast, nobody near: half the level's
+        {0, 4.0f, 0.5f, 0.25f},     // slow, an opponent at his shoulder
+        {0, 20.0f, 1.0f, 0.5f},     // both at their worst
+        {3, 20.0f, 1.0f, 0.1f},     // the best touch
+        {2, 10.0f, 2.0f, 0.1f},     // half and half
+        {1, 10.0f, 3.0f, 0.075f},   // the opponent just out of reach
+        {7, 15.0f, 9e20f, 0.05f},   // a level past the table is the best
+        {-1, 15.0f, 9e20f, 0.25f},  // and one below it the worst
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Ai::TouchErrorChance(t, c.level, c.pace, c.opponent), c.chance, 1e-6f)
+            << c.level << " " << c.pace << " " << c.opponent;
+
+    // With the pace weighed a quarter, a fast ball with nobody near gets
+    // away a third as often as a slow one with an opponent at his shoulder.
+    t.paceShare = 0.25f;
+    EXPECT_NEAR(Ai::TouchErrorChance(t, 0, 15.0f, 9e20f), 0.125f, 1e-6f);
+    EXPECT_NEAR(Ai::TouchErrorChance(t, 0, 4.0f, 0.5f), 0.375f, 1e-6f);
+
+    // The ball comes in along -x; he touches it along +z; the pressing
+    // opponent, when there is one, stands on its +x side.
+    t.pokedShare = 0.6f, t.runPastShare = 0.5f, t.turnMax = 40.0f, t.speedKept = 0.5f, t.speedLeast = 3.0f;
+    const Vector3 touch(0.0f, 0.0f, 1.0f, 0.0f), travel(-12.0f, 0.0f, 0.0f, 0.0f);
+    const Vector3 nobody(0.0f, 0.0f, 0.0f, 0.0f), pressed(-0.6f, 0.0f, -0.8f, 0.0f);
+    struct Way {
+        float pace;
+        const Vector3* opponent;
+        float lineDraw, turnDraw;
+        float x, z, speed;
+    };
+    const float s40 = std::sin(40.0f * 0.01745329f), c40 = std::cos(40.0f * 0.01745329f);
+    const Way ways[] = {
+        {12.0f, &nobody, 0.2f, 0.5f, -1.0f, 0.0f, 6.0f},   // runs on past him at half its pace
+        {12.0f, &nobody, 0.7f, 0.5f, 0.0f, 1.0f, 6.0f},    // off along his touch
+        {12.0f, &nobody, 0.7f, 1.0f, -s40, c40, 6.0f},     // turned the most one way
+        {12.0f, &nobody, 0.2f, 0.0f, -c40, s40, 6.0f},     // and the other
+        {4.0f, &nobody, 0.2f, 0.5f, -1.0f, 0.0f, 3.0f},    // a slow ball leaves at the least pace
+        {12.0f, &pressed, 0.5f, 0.5f, -0.6f, -0.8f, 6.0f}, // poked away from the opponent
+        {12.0f, &pressed, 0.7f, 0.5f, -1.0f, 0.0f, 6.0f},  // past the poke: the rest shared as before
+        {12.0f, &pressed, 0.9f, 0.5f, 0.0f, 1.0f, 6.0f},
+    };
+    for (const Way& w : ways) {
+        const Ai::AstrayTouch a = Ai::PlanAstrayTouch(t, touch, travel, w.pace, *w.opponent, w.lineDraw, w.turnDraw);
+        EXPECT_NEAR(a.direction.x, w.x, 1e-4f) << w.pace << " " << w.lineDraw << " " << w.turnDraw;
+        EXPECT_NEAR(a.direction.z, w.z, 1e-4f) << w.pace << " " << w.lineDraw << " " << w.turnDraw;
+        EXPECT_NEAR(a.speed, w.speed, 1e-4f) << w.pace;
+    }
+}
+
+// A fast ball met with an opponent at his shoulder: with a touch that
+// always gets away it runs off him at half its pace, loose, and nobody
+// holds it; with one that never does the same touch goes where he meant.
+TEST_F(ControlInMatch, AFirstTouchOfAFastBallUnderPressureGetsAway) {
+    const Ai::TouchErrorTuning saved = m_savedTouchError;
+    Ai::Player* opponent = m_game->GetTeam(1)->GetPlayer(5);
+    Ai::Ball& ball = m_game->GetBall();
+    m_player->AcquireBallUserContext();
+    for (const bool away : {true, false}) {
+        Ai::TouchErrorTuning t = saved;
+        for (float& chance : t.chance) chance = away ? 1.0f : 0.0f;
+        t.pokedShare = 0.0f, t.runPastShare = 0.0f, t.turnMax = 0.0f, t.speedKept = 0.5f;
+        Ai::SetTouchErrorTuning(t);
+        m_player->SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        // At his shoulder, on the side away from the touch.
+        opponent->SetPosition(Vector3(0.6f, 0.0f, -0.9f, 1.0f));
+        ball.PlaceAt(Vector3(0.4f, 0.108f, 0.0f, 1.0f));
+        ball.GetLastTouchers().Clear();
+        BallLaunch pass;
+        pass.SetupGroundPass(ball.GetPhysics(), BallVec(-16.0f, 0.0f, 0.0f, 1.0f), 1.0f, BallVec(), 0);
+        ball.Kick(nullptr, pass);
+        const float pace = std::fabs(ball.GetPhysics().GetVelocity().x);
+        ASSERT_GT(pace, 10.0f);
+        auto* control = new Ai::PaControl(m_player);
+        control->AddReference();
+        control->SetTouch(Vector3(0.0f, 0.0f, 1.0f, 0.0f), false, 0.5f);
+        control->SetLaunch(Vector3(0.0f, 0.0f, 0.5f, 1.0f), 0.3f);
+        control->Configure(true, false, 1, 2);
+        control->Start();
+        EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kLoose) << away;
+        // Gone astray, nobody is left with it, the toucher neither.
+        if (away) {
+            EXPECT_EQ(ball.GetSecondHolder(), nullptr);
+        }
+        EXPECT_EQ(control->GetTouchCount(), 1) << away;
+        m_match.Run(12);
+        const BallVec at = ball.GetPhysics().GetPosition();
+        if (away) {
+            // A fifth of a second on at about half the pass's pace, off
+            // along his touch: a couple of metres, where the touch he meant
+            // sets it half a metre ahead of him.
+            EXPECT_GT(at.z, 0.05f * pace) << at.x << "," << at.z;
+        } else {
+            EXPECT_GT(at.z, 0.1f) << at.x << "," << at.z;
+            EXPECT_LT(at.z, 0.6f) << at.x << "," << at.z;
+        }
+        control->ReleaseReference();
+    }
+    m_player->ReleaseBallUserContext();
 }
 
 }  // namespace

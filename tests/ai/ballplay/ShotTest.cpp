@@ -8,6 +8,7 @@
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaShot.h"
+#include "ai/ballplay/TouchError.h"
 #include "ai/ballplay/ShotOpening.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
@@ -165,7 +166,15 @@ protected:
         m_keeper = game.GetTeam(1)->GetKeeper();
         m_goal = Ai::Pitch::m_pInstance->GetLength() * 0.5f;
         Place(m_keeper, m_goal - 1.0f, 0.0f);
+        // The strikes' own error is what these tests weigh: no touch of the
+        // ball between the shots draws on the generator they share.
+        m_savedTouchError = Ai::GetTouchErrorTuning();
+        Ai::TouchErrorTuning clean = m_savedTouchError;
+        for (float& chance : clean.chance) chance = 0.0f;
+        Ai::SetTouchErrorTuning(clean);
     }
+    void TearDown() override { Ai::SetTouchErrorTuning(m_savedTouchError); }
+    Ai::TouchErrorTuning m_savedTouchError;
     void Place(Ai::Player* player, float x, float z) { player->SetPosition(Vector3(x * m_sign, 0.0f, z, 1.0f)); }
     // The shooter with the ball at his feet, x metres up the pitch (along
     // the attack), facing the goal.
