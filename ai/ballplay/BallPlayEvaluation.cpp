@@ -173,6 +173,7 @@ void EvaluateShot(Player* user, BallUserTactics* tactics, const Vector3& p, Ball
     const float kickPower = GetBaseAbility(user, kKickPower, 0.5f);
     out.shotPower = PaShot::PowerUnderBar(distance, kickPower, 0.5f * clean);
     out.shotPowerClean = std::fmax(out.shotPower, PaShot::PowerUnderBar(distance, kickPower, clean));
+    out.shotPowerTop = std::fmax(out.shotPowerClean, PaShot::PowerUnderBar(distance, kickPower, 1.0f));
     if (!tactics || distance > kShootingRange) return;
     ShotOpening opening(tactics, nullptr);
     opening.Update();

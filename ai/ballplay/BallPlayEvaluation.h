@@ -69,9 +69,13 @@ struct BallPlayEvaluation {
     // the user's skills (1 where any does): however badly he strikes it
     // (shotPower), and when he strikes it cleanly, with his skills' full
     // accuracy (shotPowerClean, at least shotPower): between the two a
-    // poorer strike may rise over the bar.
+    // poorer strike may rise over the bar. shotPowerTop (at least
+    // shotPowerClean) is the power whose strike comes under the bar only
+    // when it is struck without any error: beyond the clean one, even a
+    // clean strike may rise over.
     float shotPower = 1.0f;
     float shotPowerClean = 1.0f;
+    float shotPowerTop = 1.0f;
     // The opponents' keeper as the user sees him (hasKeeper 0: none), and
     // how far across the goal a computer's shot goes for an aim turned by
     // a radian from the goal's centre (the strike's own spread of its aim).

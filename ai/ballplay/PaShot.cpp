@@ -25,6 +25,7 @@
 #include "ball/BallPhysics.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/EventManager.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -907,17 +908,21 @@ void PaShot::Strike() {
     if (!player || !tactics || !ball) return;
     m_bStruck = 1;
     PlayerSwitcher::ResetAll();
+    Vector3 aimed = m_vLaunchTarget;
     if (!IsA(CLASS_PASETPIECESHOT)) {
         m_vBallStart = BallPosition();
         m_origin = m_vBallStart;
         m_vLaunchTarget = m_vRawAim.x > kUnset * 0.5f ? m_vRawAim : m_vLaunchTarget;
         ProjectAimOnGoalLine();
+        aimed = m_vLaunchTarget;
         ApplyDirectionError();
     }
+    const Vector3 erred = m_vLaunchTarget;
     tactics->SetActive(false);
     ClampToReachableArc();
     PlanFlight();
     if (!m_bLaunchBuilt) return;
+    if (GameServices::Program().IsLoggingSteps()) LogStrike(aimed, erred);
     ball->Kick(this, GetLaunch());
     // The defenders judge the flight the ball has just been given.
     GameServices::TeamPlay().NotifyShot(player);
@@ -925,6 +930,31 @@ void PaShot::Strike() {
     EmitBallKicked();
     RateDanger();
     ReportStrike();
+}
+
+void PaShot::LogStrike(const Vector3& aimed, const Vector3& erred) const {
+    const Player* player = GetPlayer();
+    if (!player) return;
+    const Vector3 shot = GroundUnit(m_vLaunchTarget - m_vBallStart);
+    const Vector3 facing = GroundUnit(player->GetPlannedOrientation());
+    const float turn =
+        shot.LengthSquared() > 0.0f && facing.LengthSquared() > 0.0f ? ArcCos(shot.Dot(facing)) / kDegrees : 0.0f;
+    const Player* keeper = OpposingKeeper();
+    const Vector3 k = keeper ? keeper->GetPosition() : Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    // A set-piece shot is aimed by its taker and never rated.
+    const float accuracy = m_fAccuracy > kUnset * 0.5f ? m_fAccuracy : -1.0f;
+    platform::Printf(
+        "AI shot strike: %s (team %d) from %.1f m at (%.1f, %.1f), accuracy %.2f (shooting %.2f, finishing %.2f, "
+        "%s foot, other foot %.2f, turned %.0f deg, ball in at %.1f m/s); aimed at z %.2f, erred to z %.2f, "
+        "launched to (%.1f, %.2f, %.2f) at %.1f m/s, elevation %.1f deg, spin (%.2f, %.2f, %.2f); keeper at (%.1f, "
+        "%.1f)\n",
+        player->GetSurname() ? player->GetSurname() : "?", int(player->GetTeamIndex()),
+        double(Ground(GoalCentre() - m_vBallStart).Length()), double(m_vBallStart.x), double(m_vBallStart.z),
+        double(accuracy), double(Skill(kShootingAccuracy)), double(Skill(kFinishing)), IsWeakFoot() ? "weak" : "strong",
+        double(Skill(kAbilityWithOtherFoot)), double(turn), double(BallVelocity().Length()), double(aimed.z),
+        double(erred.z), double(m_vLaunchTarget.x), double(m_vLaunchTarget.y), double(m_vLaunchTarget.z),
+        double(m_fSpeed), double(m_fElevation >= 0.0f ? m_fElevation / kDegrees : -1.0f), double(m_vSpin.x),
+        double(m_vSpin.y), double(m_vSpin.z), double(k.x), double(k.z));
 }
 
 void PaShot::ReportStrike() {

@@ -157,6 +157,9 @@ protected:
     // Plays the shot when its strike frame never comes.
     void CheckMissedStrike();
     void ReportStrike();
+    // The strike's line at the steps log: the accuracy and what made it,
+    // the aim before and after the direction error, speed and elevation.
+    void LogStrike(const Vector3& aimed, const Vector3& erred) const;
 
     Vector3 m_vSpin{0.0f, 0.0f, 0.0f, 0.0f};
     float m_fSpeed = -1.0f;

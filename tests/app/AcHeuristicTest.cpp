@@ -354,17 +354,22 @@ TEST(AcHeuristic, DecideFramesAreWholeAndBounded) {
 
 // A shot is struck at the knowledge's power, or at less where the
 // evaluation finds that power would carry it over the bar: however it is
-// struck (lift 0), when struck cleanly (lift 1), or a share between.
+// struck (lift 0), when struck cleanly (lift 1), only when struck without
+// error (lift 2), or a share between.
 TEST(AcHeuristic, AShotIsStruckNoHarderThanBringsItUnderTheBar) {
     const struct {
-        float underBar, clean;
+        float underBar, clean, top;
         double lift, power;
     } cases[] = {
-        {1.0f, 1.0f, 0.0, 0.6},  {0.6f, 0.6f, 0.0, 0.6},  {0.35f, 0.35f, 0.0, 0.35},
-        {0.3f, 0.5f, 0.0, 0.3},  {0.3f, 0.5f, 1.0, 0.5},  {0.3f, 0.5f, 0.5, 0.4},
-        {0.3f, 0.9f, 1.0, 0.6},  {0.3f, 0.5f, 3.0, 0.5},  {0.3f, 0.5f, -1.0, 0.3},
-        // An evaluation whose clean power is unset or below the sure one.
-        {0.4f, 0.2f, 1.0, 0.4},
+        {1.0f, 1.0f, 1.0f, 0.0, 0.6},   {0.6f, 0.6f, 0.6f, 0.0, 0.6},   {0.35f, 0.35f, 0.35f, 0.0, 0.35},
+        {0.3f, 0.5f, 0.5f, 0.0, 0.3},   {0.3f, 0.5f, 0.5f, 1.0, 0.5},   {0.3f, 0.5f, 0.5f, 0.5, 0.4},
+        {0.3f, 0.9f, 0.9f, 1.0, 0.6},   {0.3f, 0.5f, 0.5f, -1.0, 0.3},
+        // Past 1 on toward the power only an error-free strike brings under
+        // the bar, at most all the way.
+        {0.3f, 0.5f, 0.58f, 1.5, 0.54}, {0.3f, 0.5f, 0.58f, 2.0, 0.58}, {0.3f, 0.5f, 0.58f, 3.0, 0.58},
+        // An evaluation whose clean power is unset or below the sure one,
+        // and one whose top power lies below the clean one.
+        {0.4f, 0.2f, 0.2f, 1.0, 0.4},   {0.3f, 0.5f, 0.4f, 2.0, 0.5},
     };
     for (const auto& c : cases) {
         ac::Weights w;
@@ -377,6 +382,7 @@ TEST(AcHeuristic, AShotIsStruckNoHarderThanBringsItUnderTheBar) {
         e.shotDistanceFactor = e.shotPressureFactor = 0.0f;
         e.shotPower = c.underBar;
         e.shotPowerClean = c.clean;
+        e.shotPowerTop = c.top;
         ac::State state;
         Info info{};
         ac::Choose(e, w, state, info);

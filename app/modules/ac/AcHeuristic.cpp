@@ -274,10 +274,12 @@ void AimShot(const Eval& e, double z, Info& info) {
 }  // namespace
 
 double ShotPower(const Eval& e, const Weights& w) {
-    const double lift = w.shotLift < 0.0 ? 0.0 : (w.shotLift > 1.0 ? 1.0 : w.shotLift);
+    const double lift = w.shotLift < 0.0 ? 0.0 : (w.shotLift > 2.0 ? 2.0 : w.shotLift);
     const double sure = e.shotPower;
     const double clean = e.shotPowerClean > e.shotPower ? e.shotPowerClean : e.shotPower;
-    return sure + lift * (clean - sure);
+    if (lift <= 1.0) return sure + lift * (clean - sure);
+    const double top = e.shotPowerTop > clean ? e.shotPowerTop : clean;
+    return clean + (lift - 1.0) * (top - clean);
 }
 
 double ShotAimAcross(const Eval& e, const Weights& w) {

@@ -53,7 +53,8 @@ struct Weights {
     double knockAheadFree = 15.0;
     double shotStrength = 0.8;   // a shot's power at most (less where it would clear the bar)
     double shotLift = 0.0;       // share of the way from the power that comes under the bar however
-                                 // the shot is struck (0) to the one that does when struck cleanly (1)
+                                 // the shot is struck (0) to the one that does when struck cleanly (1),
+                                 // and on to the one that does only when struck without error (2)
     double shotAim = 0.0;        // share of half the goal's width across from its centre a shot
                                  // aims at, on the side the keeper covers less (0: the centre)
     double throwShort = 20.0;    // m: a keeper's throw (35) ...
@@ -130,8 +131,9 @@ double PlaceValue(const Ai::BallPlayEvaluation& e, const Weights& w, double atta
 
 // The power a shot from the ball-use point may have before the bar stops
 // it: the shotLift share of the way from the power under the bar however
-// badly he strikes it to the power under the bar struck cleanly (the
-// knowledge's shotStrength caps it).
+// badly he strikes it to the power under the bar struck cleanly, and from
+// 1 to 2 on from there to the power under the bar only when struck without
+// error (the knowledge's shotStrength caps it).
 double ShotPower(const Ai::BallPlayEvaluation& e, const Weights& w);
 
 // Where across the goal line (z) a shot from the ball-use point aims: the

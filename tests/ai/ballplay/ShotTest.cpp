@@ -539,4 +539,48 @@ TEST_F(ShotScene, ShotsAimedAtThePostsSideGoInWideAndOver) {
     EXPECT_GE(in * 3, crossed) << tally;
 }
 
+// A shot aimed inside the post as the computer aims it (0.95 of the half
+// width across): the strike's direction error alone sends a share of it
+// wide, favouring the side away from the goal's centre. The shares are
+// those of 400 seeded strikes; the sample strikers' accuracy runs about
+// 0.25 (turned, weaker foot) to 0.65 (clean, near). A keeper far off his
+// line narrows the error to a fifth.
+TEST_F(ShotScene, TheDirectionErrorSendsAShareOfShotsAimedInsideThePostWide) {
+    const struct {
+        const char* what;
+        float accuracy, distance;
+        bool keeperOut;
+        float least, most;
+    } cases[] = {
+        {"a clean strike from 10 m", 0.65f, 10.0f, false, 0.22f, 0.48f},
+        {"a sample striker's strike from 16 m", 0.45f, 16.0f, false, 0.40f, 0.66f},
+        {"a turned strike with the weaker foot from 16 m", 0.25f, 16.0f, false, 0.45f, 0.72f},
+        {"a sample striker's strike from 22 m", 0.40f, 22.0f, false, 0.45f, 0.72f},
+        {"the keeper 14 m off his line", 0.45f, 16.0f, true, 0.04f, 0.25f},
+    };
+    const float post = 3.66f + 0.108f;
+    for (const auto& c : cases) {
+        ShooterAt(m_goal - c.distance - 0.3f, 0.0f);
+        Place(m_keeper, c.keeperOut ? m_goal - 14.0f : m_goal - 1.0f, 0.0f);
+        Ai::PaShot shot(m_shooter);
+        shot.SetContactKind(2);
+        ASSERT_EQ(shot.SetTarget(Vector3(m_goal * m_sign, 0.0f, 0.0f, 1.0f), 0.4f, 0), 1) << c.what;
+        const Vector3 aim(m_goal * m_sign, 0.0f, 0.95f * 3.66f, 1.0f);
+        int32_t wide = 0, inward = 0;
+        constexpr int32_t kStrikes = 400;
+        for (int32_t i = 0; i < kStrikes; ++i) {
+            shot.SetAccuracy(c.accuracy);
+            shot.SetAim(aim);
+            shot.ApplyDirectionError();
+            wide += std::fabs(shot.GetAim().z) > post;
+            inward += shot.GetAim().z < aim.z;
+        }
+        const float share = float(wide) / float(kStrikes);
+        EXPECT_GE(share, c.least) << c.what;
+        EXPECT_LE(share, c.most) << c.what;
+        // Two errors in three go away from the centre.
+        EXPECT_LT(inward, kStrikes / 2) << c.what;
+    }
+}
+
 }  // namespace
