@@ -181,17 +181,21 @@ TEST_F(CoreInMatch, AStrikeEndsTheReceptionAtTheLockTimeout) {
 // A locked winner whose action still waits (a timed wait, which the lock
 // does not start): a ball that has gone by him starts the race again within
 // a few frames rather than after the lock's 1.5 s of idling; a ball still on
-// its way to him keeps the lock.
+// its way to him keeps the lock, and so does one he chases from behind to
+// meet it ahead of him (gone by him, not by his contact: such locks were
+// started again the frame after, a third of a full match's restarts).
 TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
     struct Case {
         const char* name;
         float from;   // m from him along x
         float speed;  // m/s along x
+        float meet;   // m from him along x where he meets it
         bool restarts;
     };
     const Case cases[] = {
-        {"running away from him", 2.0f, 8.0f, true},
-        {"still coming to him", 8.0f, -8.0f, false},
+        {"running away from him", 2.0f, 8.0f, 0.0f, true},
+        {"still coming to him", 8.0f, -8.0f, 0.0f, false},
+        {"chased from behind", 2.0f, 3.0f, 4.5f, false},
     };
     Ai::Player& player = P(0, 8);
     // Out on the wing, nobody else near the ball's way.
@@ -203,6 +207,7 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
         auto* action = new EntryAction(&player, false);
         action->AddReference();
         action->SetTimedMode(true);
+        action->SetContactPoint(Vector3(at.x + c.meet, 0.11f, at.z, 1.0f));
         entry->SetControlAction(action);
         Core().SetWinner(0);
         Core().LockWinner();
