@@ -421,6 +421,43 @@ TEST_F(CoreInMatch, AYieldIsAskedOnlyInTheFrameAnActionIsMade) {
     EXPECT_GT(downAfter, 0);
 }
 
+// A touch leaves its player the ball's second holder while he plays it (the
+// possessor chasing it); once he is back in another role with nothing to
+// do, the ball is let go, so that a reception can start. A served first
+// touch whose player went back to his default role kept the ball from
+// everybody, and it lay untouched for the rest of the half.
+TEST_F(CoreInMatch, ASecondHolderWhoNoLongerPlaysTheBallLetsItGo) {
+    const struct {
+        bool possessor;
+        bool kept;
+    } cases[] = {{true, true}, {false, false}};
+    Ai::Player& player = P(0, 8);
+    for (const auto& c : cases) {
+        while (player.GetCurrentAction()) player.FinishAction();
+        player.SetPosition(Vector3(-10.0f, 0.0f, 20.0f, 1.0f));
+        if (c.possessor) {
+            Ai::Object* made = Ai::CreateById(Ai::CLASS_PRPOSSESSOR, &player);
+            ASSERT_NE(made, nullptr);
+            player.SetRole(static_cast<Ai::PlayerRole*>(made));
+        } else {
+            player.RefreshRole();
+        }
+        m_match->Run(1);
+        // A touch struck at his feet that he keeps on the ground.
+        auto* touch = new Ai::PlayerAction(&player);
+        touch->AddReference();
+        Kick(Vector3(-9.6f, 0.11f, 20.0f, 1.0f), Vector3(0.0f, 0.0f, 0.0f, 0.0f));
+        BallLaunch launch;
+        launch.SetupFromVelocity(BallRef().GetPhysics(), BallVec(1.5f, 0.0f, 0.0f, 0.0f), BallVec());
+        BallRef().Strike(touch, launch, false);
+        ASSERT_EQ(BallRef().GetSecondHolder(), &player) << c.possessor;
+        m_match->Run(2);
+        EXPECT_EQ(BallRef().GetSecondHolder() == &player, c.kept) << c.possessor;
+        touch->ReleaseReference();
+        Core().Stop();
+    }
+}
+
 // The reception's winner pushes aside a player he runs into once: while the
 // two still touch, the push stands. Each collision used to push him anew,
 // finishing the push under way, so it never played, and the other side's
