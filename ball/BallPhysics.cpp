@@ -276,20 +276,23 @@ void BallPhysics::ResolveContact() {
         c.character->DeflectBall(vIn, c.point, v2, c.bodyPart);
         if (!(m_env && m_env->TakeKeepDeflection())) {
             // Keep a touch off the body playable: up and away, never faster
-            // than it came.
-            if (std::fabs(v2.y) < 3.0f) v2.y = 3.0f;
+            // than it came. A ball slower than the lift keeps its own rise or
+            // fall: lifted, one dropping against a chest was turned upwards
+            // at every touch and hung there, touching the body again and
+            // again, for seconds while nobody could play it.
+            const float inSpeed = Length(vIn);
+            if (inSpeed >= kBodyLiftSpeed && std::fabs(v2.y) < kBodyLiftSpeed) v2.y = kBodyLiftSpeed;
             float hs = std::sqrt(v2.x * v2.x + v2.z * v2.z);
-            if (hs < 3.0f) {
+            if (hs < kBodyLiftSpeed) {
                 BallVec dir = hs > 0.0f ? BallVec(v2.x / hs, 0.0f, v2.z / hs) : Normalised(BallVec(n.x, 0.0f, n.z));
-                v2.x = dir.x * 3.0f;
-                v2.z = dir.z * 3.0f;
+                v2.x = dir.x * kBodyLiftSpeed;
+                v2.z = dir.z * kBodyLiftSpeed;
             }
             if (v2.y > 10.0f) {
                 float before = Length(v2);
                 v2.y *= 0.5f;
                 v2 = Normalised(v2) * (0.75f * before);
             }
-            float inSpeed = Length(vIn);
             if (Length(v2) > inSpeed) v2 = Normalised(v2) * (0.75f * inSpeed);
         }
     }

@@ -76,6 +76,9 @@ public:
     static constexpr float kGroundFriction = 1.99f;
     static constexpr float kGroundRestitution = 0.6f;
     static constexpr float kBodyRestitution = 0.6f * 0.6f * 0.6f;
+    // A touch off a body leaves it at least this fast upwards and away (a
+    // ball that came slower only away, at most 0.75 of its speed).
+    static constexpr float kBodyLiftSpeed = 3.0f;
     static constexpr float kDragScale = 1.0f;
     static constexpr float kLiftCoefficient = 0.002f;
     static constexpr float kFastRollingResistance = 0.22f;

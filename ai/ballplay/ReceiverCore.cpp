@@ -1122,9 +1122,15 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
         const PlayerAction* current = player ? player->GetCurrentAction() : nullptr;
         const bool playing = current && current->IsA(CLASS_PAONETIME);
         const bool idle = !acting && (m_ballRested || now >= m_lockTimeout - kLockSeconds + 1.5f ||
-                                      (player && !playing && BallGoneBy(*player)));
+                                      (player && !playing && BallGoneBy(*winner)));
         if (idle || m_lockTimeout <= now) {
-            platform::Tracef(platform::kTraceReceptions, "AI: reception restarts: the locked winner never played the ball\n");
+            // Why, for the counts: his served action ran out or was taken
+            // back (none), is held for its time (timed), or never started.
+            const char* why = !action ? "no action" : action->IsTimedMode() ? "a timed action" : "an action not started";
+            platform::Tracef(platform::kTraceReceptions,
+                             "AI: reception restarts: the locked winner never played the ball (%s, %s)\n", why,
+                             m_ballRested ? "the ball at rest" : m_lockTimeout <= now ? "the lock ran out"
+                             : now >= m_lockTimeout - kLockSeconds + 1.5f ? "1.5 s after the lock" : "the ball gone by");
             Stop();
             Start();
             return true;
@@ -1191,13 +1197,18 @@ bool ReceiverPrivateCore::IsKeeperSaving(const Receiver& entry) {
     return entry.HasFlag(Receiver::kKeeperEntry) && action && action->IsA(CLASS_PAKEEPERSAVE);
 }
 
-bool ReceiverPrivateCore::BallGoneBy(const Player& player) {
+bool ReceiverPrivateCore::BallGoneBy(const Receiver& winner) {
     const Ball* ball = reception::GetBall();
-    if (!ball) return false;
+    const Player* player = winner.GetPlayer();
+    if (!ball || !player) return false;
     const BallVec v = ball->GetPhysics().GetVelocity();
-    const Vector3 away = reception::Ground(reception::BallPosition() - player.GetPosition());
-    return v.x * v.x + v.z * v.z > kGoneBySpeed * kGoneBySpeed &&
-           away.LengthSquared() > kGoneByDistance * kGoneByDistance && away.x * v.x + away.z * v.z > 0.0f;
+    if (v.x * v.x + v.z * v.z <= kGoneBySpeed * kGoneBySpeed) return false;
+    const Vector3 at = reception::BallPosition();
+    const auto beyond = [&](const Vector3& point) {
+        const Vector3 away = reception::Ground(at - point);
+        return away.LengthSquared() > kGoneByDistance * kGoneByDistance && away.x * v.x + away.z * v.z > 0.0f;
+    };
+    return beyond(player->GetPosition()) && beyond(winner.m_interceptPoint);
 }
 
 void ReceiverPrivateCore::ReleaseClaimedKeeperEntry() {

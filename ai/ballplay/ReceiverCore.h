@@ -184,11 +184,14 @@ public:
     // waiting and runs to the ball (true when the touch ended the reception).
     bool FetchRestingBall(Receiver* winner);
     // A ball running away from a locked winner who has not played it, this
-    // far from him, has gone by him: the race for it starts again at once
-    // rather than once the ball has run on for a second and more.
+    // far beyond both him and the point where he was to meet it, has gone by
+    // him: the race for it starts again at once rather than once the ball
+    // has run on for a second and more. A winner chasing the ball from
+    // behind meets it ahead of him, and it has not gone by him until it
+    // passes that point too.
     static constexpr float kGoneByDistance = 1.5f;
     static constexpr float kGoneBySpeed = 1.0f;
-    static bool BallGoneBy(const Player& player);
+    static bool BallGoneBy(const Receiver& winner);
     // A keeper entry whose contact action is his save.
     static bool IsKeeperSaving(const Receiver& entry);
     // The action is launching the ball: it is playing it (a release under

@@ -30,6 +30,9 @@ namespace Ai {
 namespace {
 
 constexpr float kNever = 9e20f;
+// The share of his top speed at which a player without a contact plan is
+// taken to run to where he meets the ball.
+constexpr float kPlanRunShare = 0.65f;
 
 // The predicted ball point `ahead` seconds from now (the last sample when
 // the prediction ends earlier) and its time.
@@ -270,7 +273,7 @@ Receiver* ReceiverPrivateCore::MakeEntry(ReceptionCandidate& candidate) {
             target.w = 1.0f;
             entry->m_interceptPoint = target;
             player->SetTargetPosition(target, 0.65f);
-            const float speed = 0.65f * player->GetMaxSpeed();
+            const float speed = kPlanRunShare * player->GetMaxSpeed();
             const float d = reception::GroundDistance(player->GetPosition(), target);
             entry->m_interceptTime = now + (speed > 0.0f ? d / speed : 0.0f);
         }
@@ -302,7 +305,14 @@ Receiver* ReceiverPrivateCore::MakeEntry(ReceptionCandidate& candidate) {
         const int32_t current = physics.CurrentSample();
         if (sample >= 0 && current >= 0) {
             entry->m_interceptPoint = reception::SamplePoint(sample);
-            entry->m_interceptTime = now + physics.GetTimeOfSample(sample) - physics.GetTimeOfSample(current);
+            // He meets the ball there no sooner than he can run there: the
+            // ball's own time at its nearest point to him made a player 30 m
+            // off a ball rolling away from him due at once, and for such a
+            // winner his keeper gave up a back pass rolling into the goal.
+            const float ballTime = physics.GetTimeOfSample(sample) - physics.GetTimeOfSample(current);
+            const float speed = kPlanRunShare * player->GetMaxSpeed();
+            const float run = speed > 0.0f ? reception::GroundDistance(at, entry->m_interceptPoint) / speed : 0.0f;
+            entry->m_interceptTime = now + (run > ballTime ? run : ballTime);
         }
     }
     return entry;

@@ -129,6 +129,7 @@ Ball::~Ball() {
 void Ball::PostUpdate() {
     // 1.
     UpdatePendingLaunch();
+    LetGoOfAnIdleSecondHolder();
     // 2.
     if (m_possessionState == kHeld) {
         m_direction = Vector3(0.0f, 0.0f, 0.0f, 1.0f);
@@ -704,6 +705,21 @@ void Ball::Drop(bool forced) {
     m_trajectoryValid = 0;
     LogRelease(m_releaseKind, holder, m_physics.GetVelocity());
     CalculatePrediction();
+}
+
+void Ball::LetGoOfAnIdleSecondHolder() {
+    // A touch keeps its player the ball's second holder while he plays it:
+    // as the possessor who runs after it, or on an action. One left in any
+    // other role with nothing to do held the ball from everybody: no
+    // reception starts while it has a holder, and it lay untouched for the
+    // rest of the half (a served first touch whose player went back to his
+    // default role).
+    const Player* player = m_possessionState == kLoose && !m_pHolder ? AsPlayer(m_pSecondHolder) : nullptr;
+    if (!player || player->GetCurrentAction()) return;
+    const PlayerRole* current = player->GetCurrentRole();
+    const PlayerRole* pending = player->GetPendingRole();
+    if ((current && current->IsA(CLASS_PRPOSSESSOR)) || (pending && pending->IsA(CLASS_PRPOSSESSOR))) return;
+    m_pSecondHolder = nullptr;
 }
 
 void Ball::SetLoose(float delay) {

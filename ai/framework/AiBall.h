@@ -127,6 +127,9 @@ public:
     void SetPlayedByAction() { m_possessionState = kPlayedByAction; }
     // Release bookkeeping of every kick, strike, collision and contact.
     void ResetReception();
+    // A second holder who no longer plays the ball (neither the possessor
+    // nor on an action) lets it go.
+    void LetGoOfAnIdleSecondHolder();
     // The deflection angle (once per AI time), the teams' and the tackle
     // contact's notices.
     void NoteTouch(Character* character);

@@ -10,9 +10,13 @@
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MatchPoints.h"
 #include "ai/framework/PassTally.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerAction.h"
+#include "ai/framework/PlayerRole.h"
 #include "ai/framework/ShotTally.h"
 #include "core/EventManager.h"
 #include "platform/Print.h"
+#include "platform/Trace.h"
 
 namespace Ai {
 
@@ -79,6 +83,15 @@ void MatchBallStats::NoteStillBall(const Ball& ball) {
     const BallVec p = ball.GetPhysics().GetPosition();
     platform::Printf("AI: ball untouched in play for %.0f s at (%.1f, %.1f)\n", double(kStillSpell), double(p.x),
                      double(p.z));
+    const Character* second = ball.GetSecondHolder();
+    const Player* dribbler = second && second->IsA(CLASS_PLAYER) ? static_cast<const Player*>(second) : nullptr;
+    const PlayerRole* role = dribbler ? dribbler->GetCurrentRole() : nullptr;
+    const PlayerAction* action = dribbler ? dribbler->GetCurrentAction() : nullptr;
+    platform::Tracef(platform::kTraceReceptions,
+                     "AI: the still ball: possession state %d, release kind %d, second holder %d (role %s, action %s)\n",
+                     int(ball.GetPossessionState()), int(ball.GetReleaseKind()),
+                     second ? int(second->GetPlayerId()) : -1, role ? role->GetClassRecord().GetName() : "none",
+                     action ? action->GetClassRecord().GetName() : "none");
 }
 
 void MatchBallStats::NoteDribble(int32_t side) {

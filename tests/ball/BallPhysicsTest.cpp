@@ -161,17 +161,24 @@ public:
     std::vector<int> asked;
 };
 
+// A ball that comes slower than the lift is not turned upwards: one
+// dropping against a chest at under a metre a second leaves it still
+// dropping (lifted at every touch, it hung against the body for seconds).
 TEST(BallPhysicsTest, BodyDeflectionIsLiftedAndNeverFasterThanItCame) {
     struct Case {
         float inSpeed;
+        float fall;                 // its downward speed, part of inSpeed
         float outY, outHorizontal;  // 0: 0.75 of the incoming speed overall
-    } cases[] = {{10.0f, 3.0f, 3.0f}, {3.5f, 0.0f, 0.0f}};
+    } cases[] = {{10.0f, 0.0f, 3.0f, 3.0f}, {3.5f, 0.0f, 0.0f, 0.0f}, {0.6f, 0.5f, 0.0f, 0.0f}};
     for (const Case& k : cases) {
         TestBallEnvironment env;
         Column body(0.0f);
         BallPhysics ball(&env);
-        ball.m_state = kBallRolling;
-        ball.m_velocity = BallVec(-k.inSpeed, 0, 0);
+        const bool falling = k.fall > 0.0f;
+        ball.m_state = falling ? kBallFlying : kBallRolling;
+        if (falling) ball.m_surface = nullptr;
+        const float across = std::sqrt(k.inSpeed * k.inSpeed - k.fall * k.fall);
+        ball.m_velocity = BallVec(-across, -k.fall, 0);
         BallPendingContact c;
         c.character = &body;
         c.kind = BallPendingContact::kCharacter;
@@ -185,7 +192,10 @@ TEST(BallPhysicsTest, BodyDeflectionIsLiftedAndNeverFasterThanItCame) {
             EXPECT_FLOAT_EQ(ball.m_velocity.y, k.outY) << k.inSpeed;
             EXPECT_GE(horizontal, k.outHorizontal - 1e-5f) << k.inSpeed;
         } else {
-            EXPECT_FLOAT_EQ(Length(ball.m_velocity), 0.75f * k.inSpeed) << k.inSpeed;
+            EXPECT_NEAR(Length(ball.m_velocity), 0.75f * k.inSpeed, 1e-5f) << k.inSpeed;
+        }
+        if (falling) {
+            EXPECT_LT(ball.m_velocity.y, 0.0f) << k.inSpeed;
         }
         EXPECT_GT(ball.m_velocity.x, 0.0f) << k.inSpeed;
         EXPECT_EQ(ball.m_state, kBallFlying) << k.inSpeed;

@@ -181,17 +181,21 @@ TEST_F(CoreInMatch, AStrikeEndsTheReceptionAtTheLockTimeout) {
 // A locked winner whose action still waits (a timed wait, which the lock
 // does not start): a ball that has gone by him starts the race again within
 // a few frames rather than after the lock's 1.5 s of idling; a ball still on
-// its way to him keeps the lock.
+// its way to him keeps the lock, and so does one he chases from behind to
+// meet it ahead of him (gone by him, not by his contact: such locks were
+// started again the frame after, a third of a full match's restarts).
 TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
     struct Case {
         const char* name;
         float from;   // m from him along x
         float speed;  // m/s along x
+        float meet;   // m from him along x where he meets it
         bool restarts;
     };
     const Case cases[] = {
-        {"running away from him", 2.0f, 8.0f, true},
-        {"still coming to him", 8.0f, -8.0f, false},
+        {"running away from him", 2.0f, 8.0f, 0.0f, true},
+        {"still coming to him", 8.0f, -8.0f, 0.0f, false},
+        {"chased from behind", 2.0f, 3.0f, 4.5f, false},
     };
     Ai::Player& player = P(0, 8);
     // Out on the wing, nobody else near the ball's way.
@@ -203,6 +207,7 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
         auto* action = new EntryAction(&player, false);
         action->AddReference();
         action->SetTimedMode(true);
+        action->SetContactPoint(Vector3(at.x + c.meet, 0.11f, at.z, 1.0f));
         entry->SetControlAction(action);
         Core().SetWinner(0);
         Core().LockWinner();
@@ -414,6 +419,43 @@ TEST_F(CoreInMatch, AYieldIsAskedOnlyInTheFrameAnActionIsMade) {
         if (!Core().GetStateWords().yieldRequested) ++downAfter;
     }
     EXPECT_GT(downAfter, 0);
+}
+
+// A touch leaves its player the ball's second holder while he plays it (the
+// possessor chasing it); once he is back in another role with nothing to
+// do, the ball is let go, so that a reception can start. A served first
+// touch whose player went back to his default role kept the ball from
+// everybody, and it lay untouched for the rest of the half.
+TEST_F(CoreInMatch, ASecondHolderWhoNoLongerPlaysTheBallLetsItGo) {
+    const struct {
+        bool possessor;
+        bool kept;
+    } cases[] = {{true, true}, {false, false}};
+    Ai::Player& player = P(0, 8);
+    for (const auto& c : cases) {
+        while (player.GetCurrentAction()) player.FinishAction();
+        player.SetPosition(Vector3(-10.0f, 0.0f, 20.0f, 1.0f));
+        if (c.possessor) {
+            Ai::Object* made = Ai::CreateById(Ai::CLASS_PRPOSSESSOR, &player);
+            ASSERT_NE(made, nullptr);
+            player.SetRole(static_cast<Ai::PlayerRole*>(made));
+        } else {
+            player.RefreshRole();
+        }
+        m_match->Run(1);
+        // A touch struck at his feet that he keeps on the ground.
+        auto* touch = new Ai::PlayerAction(&player);
+        touch->AddReference();
+        Kick(Vector3(-9.6f, 0.11f, 20.0f, 1.0f), Vector3(0.0f, 0.0f, 0.0f, 0.0f));
+        BallLaunch launch;
+        launch.SetupFromVelocity(BallRef().GetPhysics(), BallVec(1.5f, 0.0f, 0.0f, 0.0f), BallVec());
+        BallRef().Strike(touch, launch, false);
+        ASSERT_EQ(BallRef().GetSecondHolder(), &player) << c.possessor;
+        m_match->Run(2);
+        EXPECT_EQ(BallRef().GetSecondHolder() == &player, c.kept) << c.possessor;
+        touch->ReleaseReference();
+        Core().Stop();
+    }
 }
 
 // The reception's winner pushes aside a player he runs into once: while the

@@ -18,6 +18,7 @@
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/ReceptionPlan.h"
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
@@ -656,6 +657,42 @@ TEST_F(Reception, AKeeperAndTheChosenDefenderAreWeighedByTheirContacts) {
         const Receiver* mine = Core().GetEntry(1);
         EXPECT_EQ(third && third->GetPlayer() == keeper, c.keeperExpected) << c.what;
         EXPECT_EQ(mine && mine->GetPlayer() == &defender, !c.keeperExpected) << c.what;
+    }
+}
+
+// A primary entry without a contact plan meets the ball where its path
+// comes nearest to him, but no sooner than he can run there: the ball's own
+// time there made a team-mate 30 m off a ball rolling away from him due at
+// once, and for such a winner his keeper gave up a back pass rolling into
+// the goal. Beside the path ahead of the ball, the ball's time stands.
+TEST_F(Reception, AnEntryWithoutAPlanMeetsTheBallNoSoonerThanHeCanRunThere) {
+    struct Case {
+        const char* what;
+        Vector3 at;
+        bool runBound;  // his run, not the ball, sets the time
+    };
+    const Case cases[] = {{"30 m behind the ball", Vector3(-30.0f, 0.0f, 0.0f, 1.0f), true},
+                          {"1 m beside its path 4 m ahead", Vector3(4.0f, 0.0f, 1.0f, 1.0f), false}};
+    Ai::Player& player = P(0, 5);
+    for (const Case& c : cases) {
+        player.SetPosition(c.at);
+        Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(8.0f, 0.0f, 0.0f, 0.0f));
+        Ai::ReceptionCandidate candidate;
+        candidate.SetPlayer(&player);
+        candidate.SetFlag(Receiver::kPrimary);
+        ASSERT_FALSE(candidate.HasPlan());
+        std::unique_ptr<Receiver> entry(Core().MakeEntry(candidate));
+        ASSERT_NE(entry, nullptr);
+        const float in = entry->m_interceptTime - Now();
+        const float run = Ai::reception::GroundDistance(c.at, entry->m_interceptPoint) / (0.65f * player.GetMaxSpeed());
+        if (c.runBound) {
+            EXPECT_GT(run, 3.0f) << c.what;
+            EXPECT_NEAR(in, run, 1e-3f) << c.what;
+        } else {
+            EXPECT_NEAR(entry->m_interceptPoint.x, 4.0f, 0.5f) << c.what;
+            EXPECT_GT(in, run + 0.2f) << c.what;
+        }
+        Core().Stop();
     }
 }
 
