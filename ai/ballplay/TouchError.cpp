@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/TuningFiles.h"
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
@@ -15,11 +16,6 @@ constexpr float kTouchErrorDegrees = 0.01745329f;
 TouchErrorTuning gTouchErrorTuning;
 
 float TouchErrorClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-Vector3 TouchErrorGroundUnit(const Vector3& v) {
-    const Vector3 g(v.x, 0.0f, v.z, 0.0f);
-    return g.LengthSquared() > 1e-10f ? g.Normalised() : Vector3(0.0f, 0.0f, 0.0f, 0.0f);
-}
 
 // A value of the section: present, a number and within its bounds, or the
 // program stops naming the document and the value.
@@ -93,8 +89,8 @@ float TouchErrorMostChance(const TouchErrorTuning& t, float pace, float nearestO
 AstrayTouch PlanAstrayTouch(const TouchErrorTuning& t, const Vector3& touchDirection, const Vector3& ballTravel,
                             float pace, const Vector3& fromOpponent, float lineDraw, float turnDraw) {
     AstrayTouch out;
-    const Vector3 touch = TouchErrorGroundUnit(touchDirection), travel = TouchErrorGroundUnit(ballTravel);
-    const Vector3 poke = TouchErrorGroundUnit(fromOpponent);
+    const Vector3 touch = reception::GroundUnit(touchDirection), travel = reception::GroundUnit(ballTravel);
+    const Vector3 poke = reception::GroundUnit(fromOpponent);
     Vector3 line;
     if (poke.LengthSquared() > 0.0f && lineDraw < t.pokedShare) {
         line = poke;
