@@ -90,6 +90,8 @@ public:
     // caller's thread.
     void SetDrawThreads(int threads) { m_raster.SetDrawThreads(threads); }
     int DrawThreads() const { return m_raster.DrawThreads(); }
+    // Eight pixels at a time where the processor can (the default), or four.
+    void SetWideSpans(bool wide) { m_raster.SetWideSpans(wide); }
     // Waits until every primitive given has been drawn.
     void FinishDrawing() const { m_raster.Finish(); }
 

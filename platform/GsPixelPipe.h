@@ -434,6 +434,9 @@ struct GsPixelPipe {
     // at once (PlotQuad), blended by any rule, their depths written, as
     // each fragment's depth word is its own.
     bool quad = false;
+    // A quad pipe's spans (untextured, or perspective from a fixed level)
+    // go eight fragments at a time (AVX2), set by the rasteriser.
+    bool wide = false;
 
     // PlotSimple of the fragments of a quad pipe that `passed` names (bit k
     // for fragment k), each with its fog coefficient; the others' spots are

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/GsLanesWide.h"
 #include "platform/GsRegs.h"
 
 namespace platform {
@@ -310,6 +311,202 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
     }
 }
 
+#if defined(GS_WIDE_LANES)
+// Four of S, T or Q from v, stepped one pixel at a time as the single-pixel
+// loop steps them (each sum rounded in turn), and v moved past them.
+__attribute__((target("avx2"), always_inline)) inline __m256d SteppedFour(double& v, double d) {
+    const double v0 = v, v1 = v0 + d, v2 = v1 + d, v3 = v2 + d;
+    v = v3 + d;
+    return _mm256_setr_pd(v0, v1, v2, v3);
+}
+
+// The span of a quad pipe (GsPixelPipe::quad) eight pixels at a time, for
+// processors with AVX2: the group's eight spots worked out side by side,
+// their depths gathered and tested together, and for the fragments that
+// passed, the texels (kTexels: 0 none, 1 nearest, 2 bilinear, from a fixed
+// level and S, T and Q at each pixel), texture function, alpha test, fog
+// and blend worked side by side; only the depth and frame words written go
+// one at a time. The group's pixels are distinct words, and a quad pipe's
+// frame and depth buffers lie apart, so reading all of them before writing
+// any leaves what the single-pixel loop leaves. Lanes past the span's end
+// read nothing and write nothing.
+template <bool kFlat, int kTexels, int kTest>
+__attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const GsPixelPipe::LevelView& view,
+                                                        int x0, int x1, int y, const int64_t* a, int64_t dx,
+                                                        const int64_t* stepX, double s, double t, double q, double ds,
+                                                        double dt, double dq, uint32_t flat, bool lanes,
+                                                        GsLanes4 laneStep) {
+    // The pipe's settings in locals: the frame's bytes could otherwise
+    // alias them, and each write would read them again.
+    const GsPixelPipe& p = pipe;
+    uint8_t* const mem = p.mem;
+    const GsPixelPipe::Row row = p.RowAt(y);
+    const uint32_t zmax = p.zmax, zKeep = p.zKeep, fogPacked = p.fogPacked, fba = p.fba, fbmsk = p.fbmsk;
+    const bool fge = p.fge, ate = p.ate, zwrite = p.zwrite, abe = p.abe, pabe = p.pabe, tcc = p.tcc;
+    const bool over = p.blendOver && !pabe, readFrame = abe || fbmsk != 0;
+    const int atst = p.atst, afail = p.afail, ztst = p.ztst, tfx = p.tfx;
+    const uint32_t aref = p.aref;
+    const GsBlendTerms terms = p.blendTerms;
+    const double w16 = p.texW16, h16 = p.texH16;
+    uint64_t pixels = 0;
+
+    constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
+    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i nibbles = _mm256_set1_epi32(int(kNibbles)), turn = _mm256_set1_epi32(int(GsPixelPipe::kDepthBlockTurn));
+    const __m256i fbBase = _mm256_set1_epi32(int(row.fbBase)), zBase = _mm256_set1_epi32(int(row.zBase));
+    const __m256i columnMask = _mm256_set1_epi32(int(row.wMask)), xMask = _mm256_set1_epi32(2047);
+    const __m128i pageShift = _mm_cvtsi32_si128(int(row.wShift));
+    const __m256i zLimit = _mm256_set1_epi32(int(zmax)), zKept = _mm256_set1_epi32(int(zKeep));
+    const int* const words = reinterpret_cast<const int*>(mem);
+
+    int64_t z = a[4] + stepX[4] * dx;
+    GsLanes4 colour{};
+    if (!kFlat && lanes)
+        colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
+                            int32_t(a[3] + stepX[3] * dx));
+    const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
+    const GsLanes4 laneStep8 = GsLanesAdd(laneStep4, laneStep4);
+    for (int x = x0; x <= x1; x += 8) {
+        const int n = std::min(8, x1 - x + 1);
+        // The lines of the group after next (eight pixels may straddle two
+        // blocks).
+        if (x + 16 <= x1) {
+            p.Prefetch(row, x + 16);
+            p.Prefetch(row, std::min(x + 23, x1));
+        }
+        __m256d ss[2], tt[2], qq[2];
+        if (kTexels != 0) {
+            for (int h = 0; h < 2; ++h) {
+                ss[h] = SteppedFour(s, ds);
+                tt[h] = SteppedFour(t, dt);
+                qq[h] = SteppedFour(q, dq);
+            }
+        }
+        const GsLanes4 groupColour = colour;
+        if (!kFlat) colour = GsLanesAdd(colour, laneStep8);
+        const int64_t n0 = dx + (x - x0);  // the group's first pixel from the triangle's left
+
+        // The eight spots (GsPixelPipe::At of a simple pipe).
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp);
+        const __m256i fx = _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(x), ramp), xMask);
+        const __m256i pageOffset = _mm256_slli_epi32(_mm256_srl_epi32(fx, pageShift), 14);
+        const __m256i in = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row.table),
+                                                  _mm256_and_si256(fx, columnMask), 4);
+        const __m256i fbByte = _mm256_srli_epi32(
+            _mm256_and_si256(_mm256_add_epi32(_mm256_add_epi32(fbBase, pageOffset), in), nibbles), 1);
+        const __m256i zByte = _mm256_srli_epi32(
+            _mm256_and_si256(_mm256_add_epi32(_mm256_add_epi32(zBase, pageOffset), _mm256_xor_si256(in, turn)), nibbles),
+            1);
+        // Their depths, held to the buffer's range.
+        uint32_t zk[8];
+        for (int k = 0; k < 8; ++k) {
+            zk[k] = uint32_t(z >> kFrac);
+            z += stepX[4];
+        }
+        const __m256i zs = _mm256_min_epu32(
+            _mm256_setr_epi32(int(zk[0]), int(zk[1]), int(zk[2]), int(zk[3]), int(zk[4]), int(zk[5]), int(zk[6]),
+                              int(zk[7])),
+            zLimit);
+        __m256i zWords = _mm256_setzero_si256(), pass;
+        if (kTest != 0 || ztst >= 2 || zwrite)
+            zWords = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), words, zByte, valid, 1);
+        if (kTest == 2 || (kTest == 0 && ztst == 2)) {
+            pass = _mm256_cmpeq_epi32(_mm256_max_epu32(zs, _mm256_and_si256(zWords, zLimit)), zs);
+        } else if (kTest == 3 || (kTest == 0 && ztst == 3)) {
+            pass = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(zs, _mm256_and_si256(zWords, zLimit)), zs),
+                                    _mm256_set1_epi32(-1));
+        } else {
+            pass = _mm256_set1_epi32(ztst == 1 ? -1 : 0);
+        }
+        const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(pass, valid)));
+        if (passed == 0) continue;
+
+        // The group's colours, then textured.
+        __m256i rgba;
+        if (kFlat) {
+            rgba = _mm256_set1_epi32(int(flat));
+        } else if (lanes) {
+            GsQuad c0, c1;
+            GsLanesPackQuad(groupColour, laneStep, c0);
+            GsLanesPackQuad(GsLanesAdd(groupColour, laneStep4), laneStep, c1);
+            rgba = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1.v)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0.v)));
+        } else {
+            alignas(32) uint32_t c[8];
+            for (int j = 0; j < 8; ++j) {
+                const int64_t m = n0 + j;
+                c[j] = GsPackRgba(Channel(a[0] + stepX[0] * m), Channel(a[1] + stepX[1] * m),
+                                  Channel(a[2] + stepX[2] * m), Channel(a[3] + stepX[3] * m));
+            }
+            rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
+        }
+        if (kTexels != 0) {
+            __m256i u, v;
+            GsPerspectiveWide(ss, tt, qq, w16, h16, u, v);
+            const __m256i texels = kTexels == 2
+                                       ? GsBilinearWide(view.texels, view.level, view.wShift, view.s, view.t, u, v)
+                                       : GsNearestWide(view.texels, view.level, view.wShift, view.s, view.t, u, v);
+            if (tfx == 0) {
+                rgba = GsModulateWide(texels, rgba, tcc);
+            } else {
+                alignas(32) uint32_t tx[8], c[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(tx), texels);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c), rgba);
+                for (int j = 0; j < 8; ++j) c[j] = p.ModulatePacked(tx[j], c[j]);
+                rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
+            }
+        }
+        // The alpha test (fog leaves alpha as it is) decides, by its
+        // failing mode, which of the fragments that passed their depth
+        // tests write their depths and which their colours.
+        int plotted = passed, depthWritten = passed;
+        if (ate) {
+            const int alphaPassed = GsAlphaPassesWide(rgba, atst, aref);
+            if (afail == 0) plotted = depthWritten = passed & alphaPassed;
+            else if (afail == 1) depthWritten = passed & alphaPassed;
+            else plotted = passed & alphaPassed;
+        }
+        alignas(32) uint32_t fbAt[8], zAt[8], out[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(fbAt), fbByte);
+        if (zwrite && depthWritten != 0) {
+            alignas(32) uint32_t depths[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(zAt), zByte);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(depths),
+                               _mm256_or_si256(_mm256_and_si256(zWords, zKept), zs));
+            for (int k = 0; k < 8; ++k)
+                if (depthWritten & (1 << k)) WriteU32LE(mem + zAt[k], depths[k]);
+        }
+        if (plotted == 0) continue;
+        if (fge) {
+            const int64_t fog0 = a[5] + stepX[5] * n0;
+            int f[8];
+            for (int k = 0; k < 8; ++k) f[k] = Channel(fog0 + stepX[5] * k);
+            rgba = GsFogWide(rgba, _mm256_setr_epi32(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]), fogPacked);
+        }
+        __m256i dst = _mm256_setzero_si256(), blended = _mm256_setzero_si256();
+        if (readFrame) {
+            const __m256i plottedLanes =
+                _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_set1_epi32(plotted), _mm256_sllv_epi32(_mm256_set1_epi32(1), ramp)),
+                                   _mm256_setzero_si256());
+            dst = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), words, fbByte, plottedLanes, 1);
+            if (abe) blended = over ? GsBlendOverWide(rgba, dst) : GsBlendWide(rgba, dst, terms);
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), GsFrameWordsWide(rgba, blended, dst, abe, pabe, fba, fbmsk));
+        if (plotted == 255) {
+            for (int k = 0; k < 8; ++k) WriteU32LE(mem + fbAt[k], out[k]);
+            pixels += 8;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k)
+            if (plotted & (1 << k)) {
+                WriteU32LE(mem + fbAt[k], out[k]);
+                ++pixels;
+            }
+    }
+    pipe.pixels += pixels;
+}
+#endif
+
 // One row of a triangle from x0, where the attributes are a + stepX * dx;
 // depth and S, T, Q step from pixel to pixel, and the others are worked out
 // only for a fragment that is drawn.
@@ -320,6 +517,13 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
                             int64_t dx, const int64_t* stepX, double s, double t, double q, double ds, double dt,
                             double dq, double iqFlatW, double iqFlatH, uint32_t flat, bool lanes,
                             GsLanes4 laneStep) {
+#if defined(GS_WIDE_LANES)
+    if constexpr (kSimple && (kTex == kNoTex || (kTex == kTexStq && kSampler != kSampleAny))) {
+        if (p.wide && p.quad)
+            return WideSpan<kFlat, kTex == kNoTex ? 0 : (kSampler == kSampleLinear ? 2 : 1), kTest>(
+                p, view, x0, x1, y, a, dx, stepX, s, t, q, ds, dt, dq, flat, lanes, laneStep);
+    }
+#endif
     if constexpr (kTex == kTexStq && kSimple && kSampler != kSampleAny) {
         return PerspectiveSpan<kFlat, kSampler, kTest>(p, view, x0, x1, y, a, dx, stepX, s, t, q, ds, dt, dq, flat,
                                                        lanes, laneStep);
@@ -1170,9 +1374,19 @@ private:
     std::condition_variable m_wake, m_doneCv;
 };
 
+#if defined(GS_WIDE_LANES)
+bool GsWideLanesAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
 GsRasterizer::GsRasterizer(const uint64_t* regs, GsMemory& memory, GsClutBuffer& clut, GsTextureCache& textures)
     : m_regs(regs), m_memory(memory), m_clut(clut), m_textures(textures) {
     m_textures.SetFence(this);
+    // FOOTBALL_WIDE_SPANS=0 keeps the four-pixel spans (to compare the two).
+    const char* wide = std::getenv("FOOTBALL_WIDE_SPANS");
+    SetWideSpans(wide == nullptr || wide[0] != '0');
 }
 
 GsRasterizer::~GsRasterizer() { m_textures.SetFence(nullptr); }
@@ -1184,6 +1398,15 @@ void GsRasterizer::SetDrawThreads(int threads) {
 }
 
 int GsRasterizer::DrawThreads() const { return m_bands ? m_bands->Threads() : 0; }
+
+void GsRasterizer::SetWideSpans(bool wide) {
+#if defined(GS_WIDE_LANES)
+    m_wideSpans = wide && GsWideLanesAvailable();
+#else
+    (void)wide;
+#endif
+    m_stateValid = false;
+}
 
 // Only the thread that made the drawing threads waits for all they draw:
 // the window copies the displayed frame off the game's thread while the
@@ -1215,6 +1438,7 @@ void GsRasterizer::Prepare() {
     const uint64_t attrs = GsBits(m_regs[kGsRegPrmodecont], 0, 1) ? prim : m_regs[kGsRegPrmode];
     m_prim = (uint32_t(attrs) & 0x7F8) | (uint32_t(prim) & 7);
     m_pipe.Configure(m_regs, m_prim, m_memory, m_clut, m_textures);
+    m_pipe.wide = m_wideSpans;
     const Blocks all = BlocksOf(m_pipe.scy0, m_pipe.scy1);
     // Asked once a state rather than over every entry for each primitive:
     // a frame's textures are spread over memory, so their bounds take in

@@ -40,6 +40,10 @@ public:
     // on the caller's thread.
     void SetDrawThreads(int threads);
     int DrawThreads() const;
+    // Whether the common state's spans go eight pixels at a time where the
+    // processor can (AVX2; the default); off, four at a time, as on other
+    // processors. The pictures are the same either way.
+    void SetWideSpans(bool wide);
     // Waits until the drawing threads have drawn every primitive given.
     void Finish() const;
     // The caller is about to read or write local memory blocks [first,
@@ -90,6 +94,7 @@ private:
     // Whether drawing inside the scissor may reach a cached texture's blocks;
     // set with the drawing state, as only a new state caches textures.
     bool m_mayDrawOverTextures = true;
+    bool m_wideSpans = false;
     GsPixelPipe m_pipe;
     std::unique_ptr<Bands> m_bands;
     // With drawing threads: whether the drawing state in force is theirs to

@@ -143,9 +143,10 @@ uint64_t DrawRandomScene(GsChip& chip, uint32_t index) {
     return digest;
 }
 
-uint64_t RandomScenesDigest(uint32_t first, uint32_t count, int drawThreads) {
+uint64_t RandomScenesDigest(uint32_t first, uint32_t count, int drawThreads, bool wideSpans) {
     auto chip = std::make_unique<GsChip>();
     chip->SetDrawThreads(drawThreads);
+    chip->SetWideSpans(wideSpans);
     uint64_t digest = 14695981039346656037ull;
     for (uint32_t i = first; i < first + count; ++i) digest = (digest ^ DrawRandomScene(*chip, i)) * 1099511628211ull;
     return digest;

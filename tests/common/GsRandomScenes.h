@@ -18,7 +18,8 @@ namespace test {
 uint64_t DrawRandomScene(platform::GsChip& chip, uint32_t index);
 
 // The digests of scenes first … first + count - 1 folded into one, drawn
-// on a chip with drawThreads drawing threads.
-uint64_t RandomScenesDigest(uint32_t first, uint32_t count, int drawThreads = 0);
+// on a chip with drawThreads drawing threads, its spans eight pixels at a
+// time where the processor can or (wideSpans false) four.
+uint64_t RandomScenesDigest(uint32_t first, uint32_t count, int drawThreads = 0, bool wideSpans = true);
 
 }  // namespace test

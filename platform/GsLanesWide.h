@@ -1,0 +1,235 @@
+#pragma once
+// Eight pixels side by side in the 256-bit registers of processors with
+// AVX2, for the spans of the common drawing state: their texel coordinates
+// from S, T and Q, nearest and bilinear texels (gathered), the modulate
+// texture function, fog, the alpha test, the usual blend and the blend of
+// any terms, and the words they leave in the frame. Each is the four-pixel
+// form of GsLanes.h worked on two groups of four at once: every unpack and
+// pack stays inside its 128-bit half, so pixels 0-3 and 4-7 keep their
+// places and each result is the four-pixel form's, bit for bit.
+//
+// Every function here is compiled for AVX2 and may be called only from a
+// function that is (itself chosen when GsWideLanesAvailable() holds); the
+// rest of the program is built for the base instruction set.
+#include <cstdint>
+
+#include "platform/GsLanes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GS_WIDE_LANES 1
+#include <immintrin.h>
+
+namespace platform {
+
+// Whether this processor has AVX2 (asked once).
+bool GsWideLanesAvailable();
+
+#define GS_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+// GsFloor of four doubles (not a number 0, held to +-1e9): the floor of a
+// whole-valued double truncates to itself, so this is GsFloorPair's floor.
+GS_WIDE __m128i GsWideFloor4(__m256d x) {
+    x = _mm256_and_pd(x, _mm256_cmp_pd(x, x, _CMP_ORD_Q));
+    x = _mm256_min_pd(_mm256_max_pd(x, _mm256_set1_pd(-1e9)), _mm256_set1_pd(1e9));
+    return _mm256_cvttpd_epi32(_mm256_floor_pd(x));
+}
+
+// GsPerspectiveQuad of eight pixels whose S, T and Q come in two fours.
+GS_WIDE void GsPerspectiveWide(const __m256d* s, const __m256d* t, const __m256d* q, double w16, double h16,
+                               __m256i& u, __m256i& v) {
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d w = _mm256_set1_pd(w16), h = _mm256_set1_pd(h16);
+    __m128i us[2], vs[2];
+    for (int k = 0; k < 2; ++k) {
+        // 1/Q, 0 for a Q of 0 (a Q that is not a number stays so).
+        const __m256d iq = _mm256_and_pd(_mm256_div_pd(one, q[k]), _mm256_cmp_pd(q[k], zero, _CMP_NEQ_UQ));
+        us[k] = GsWideFloor4(_mm256_mul_pd(_mm256_mul_pd(s[k], iq), w));
+        vs[k] = GsWideFloor4(_mm256_mul_pd(_mm256_mul_pd(t[k], iq), h));
+    }
+    u = _mm256_set_m128i(us[1], us[0]);
+    v = _mm256_set_m128i(vs[1], vs[0]);
+}
+
+GS_WIDE __m256i GsWideSelect(__m256i m, __m256i a, __m256i b) {
+    return _mm256_or_si256(_mm256_and_si256(m, a), _mm256_andnot_si256(m, b));
+}
+
+// GsPixelPipe::Wrap of eight coordinates.
+GS_WIDE __m256i GsWrapWide(__m256i c, const GsWrapLanes& w) {
+    const __m256i lo = _mm256_set1_epi32(w.lo), hi = _mm256_set1_epi32(w.hi), last = _mm256_set1_epi32(w.last);
+    if (!w.clamp) return _mm256_and_si256(_mm256_or_si256(_mm256_and_si256(c, lo), hi), last);
+    __m256i m = GsWideSelect(_mm256_cmpgt_epi32(c, hi), hi, c);
+    m = GsWideSelect(_mm256_cmpgt_epi32(lo, c), lo, m);
+    m = GsWideSelect(_mm256_cmpgt_epi32(m, last), last, m);
+    return _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), m), m);
+}
+
+// The nearest texels of eight pixels (GsPixelPipe::SampleView<false>).
+GS_WIDE __m256i GsNearestWide(const uint32_t* texels, int level, uint32_t wShift, const GsWrapLanes& ws,
+                              const GsWrapLanes& wt, __m256i u, __m256i v) {
+    const __m128i levelShift = _mm_cvtsi32_si128(level);
+    const __m256i x = _mm256_srai_epi32(_mm256_sra_epi32(u, levelShift), 4);
+    const __m256i y = _mm256_srai_epi32(_mm256_sra_epi32(v, levelShift), 4);
+    const __m256i at = _mm256_add_epi32(_mm256_sll_epi32(GsWrapWide(y, wt), _mm_cvtsi32_si128(int(wShift))),
+                                        GsWrapWide(x, ws));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), at, 4);
+}
+
+// GsBilinearQuad of eight pixels.
+GS_WIDE __m256i GsBilinearWide(const uint32_t* texels, int level, uint32_t wShift, const GsWrapLanes& ws,
+                               const GsWrapLanes& wt, __m256i u, __m256i v) {
+    const __m128i levelShift = _mm_cvtsi32_si128(level);
+    const __m256i half = _mm256_set1_epi32(8);
+    const __m256i uu = _mm256_sub_epi32(_mm256_sra_epi32(u, levelShift), half);
+    const __m256i vv = _mm256_sub_epi32(_mm256_sra_epi32(v, levelShift), half);
+    const __m256i fifteen = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16), one = _mm256_set1_epi32(1);
+    const __m256i x0 = _mm256_srai_epi32(uu, 4), y0 = _mm256_srai_epi32(vv, 4);
+    const __m256i fu = _mm256_and_si256(uu, fifteen), fv = _mm256_and_si256(vv, fifteen);
+    const __m128i shift = _mm_cvtsi32_si128(int(wShift));
+    const __m256i tx0 = GsWrapWide(x0, ws), tx1 = GsWrapWide(_mm256_add_epi32(x0, one), ws);
+    const __m256i r0 = _mm256_sll_epi32(GsWrapWide(y0, wt), shift);
+    const __m256i r1 = _mm256_sll_epi32(GsWrapWide(_mm256_add_epi32(y0, one), wt), shift);
+    const int* base = reinterpret_cast<const int*>(texels);
+    const __m256i t[4] = {_mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx0), 4),
+                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx1), 4),
+                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx0), 4),
+                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx1), 4)};
+    // Weights in 256ths, each below 2^16.
+    const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
+    const __m256i w[4] = {_mm256_mullo_epi16(gu, gv), _mm256_mullo_epi16(fu, gv), _mm256_mullo_epi16(gu, fv),
+                          _mm256_mullo_epi16(fu, fv)};
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sumLo = zero, sumHi = zero;
+    for (int k = 0; k < 4; ++k) {
+        const __m256i w16 = _mm256_packs_epi32(w[k], w[k]);
+        const __m256i pairs = _mm256_unpacklo_epi16(w16, w16);
+        sumLo = _mm256_add_epi16(sumLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(t[k], zero),
+                                                           _mm256_unpacklo_epi32(pairs, pairs)));
+        sumHi = _mm256_add_epi16(sumHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(t[k], zero),
+                                                           _mm256_unpackhi_epi32(pairs, pairs)));
+    }
+    return _mm256_packus_epi16(_mm256_srli_epi16(sumLo, 8), _mm256_srli_epi16(sumHi, 8));
+}
+
+// GsModulateQuad of eight pixels.
+GS_WIDE __m256i GsModulateWide(__m256i t, __m256i c, bool tcc) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(c, zero)), 7);
+    const __m256i hi =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(c, zero)), 7);
+    const __m256i m = _mm256_packus_epi16(lo, hi);
+    if (tcc) return m;
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, m), _mm256_and_si256(alpha, c));
+}
+
+// GsFogQuad of eight pixels, each with its own coefficient (0-255).
+GS_WIDE __m256i GsFogWide(__m256i c, __m256i f, uint32_t fog) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i f16 = _mm256_packs_epi32(f, f);
+    const __m256i fPairs = _mm256_unpacklo_epi16(f16, f16);
+    const __m256i fLo = _mm256_unpacklo_epi32(fPairs, fPairs), fHi = _mm256_unpackhi_epi32(fPairs, fPairs);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i k = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(fog)), zero);
+    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), fLo),
+                                        _mm256_mullo_epi16(k, _mm256_sub_epi16(full, fLo)));
+    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, zero), fHi),
+                                        _mm256_mullo_epi16(k, _mm256_sub_epi16(full, fHi)));
+    const __m256i m = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, m), _mm256_and_si256(alpha, c));
+}
+
+// GsBlendOverQuad of eight pixels: red, green and blue, alpha 0.
+GS_WIDE __m256i GsBlendOverWide(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a32 = _mm256_srli_epi32(s, 24);
+    const __m256i a16 = _mm256_packs_epi32(a32, a32);
+    const __m256i aPairs = _mm256_unpacklo_epi16(a16, a16);
+    __m256i half[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i a = h == 0 ? _mm256_unpacklo_epi32(aPairs, aPairs) : _mm256_unpackhi_epi32(aPairs, aPairs);
+        const __m256i s16 = h == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
+        const __m256i d16 = h == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
+        const __m256i diff = _mm256_sub_epi16(s16, d16);
+        const __m256i pl = _mm256_mullo_epi16(diff, a), ph = _mm256_mulhi_epi16(diff, a);
+        const __m256i p0 = _mm256_srai_epi32(_mm256_unpacklo_epi16(pl, ph), 7);
+        const __m256i p1 = _mm256_srai_epi32(_mm256_unpackhi_epi16(pl, ph), 7);
+        const __m256i sum0 = _mm256_add_epi32(p0, _mm256_unpacklo_epi16(d16, zero));
+        const __m256i sum1 = _mm256_add_epi32(p1, _mm256_unpackhi_epi16(d16, zero));
+        half[h] = _mm256_packs_epi32(sum0, sum1);
+    }
+    const __m256i m = _mm256_packus_epi16(half[0], half[1]);
+    return _mm256_and_si256(m, _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// GsBlendQuad of eight pixels: red, green and blue, alpha 0.
+GS_WIDE __m256i GsBlendWide(__m256i s, __m256i d, const GsBlendTerms& t) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c32 =
+        _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(t.cSrc)),
+                                        _mm256_and_si256(_mm256_srli_epi32(d, 24), _mm256_set1_epi32(t.cDst))),
+                        _mm256_set1_epi32(t.cFix));
+    const __m256i c16 = _mm256_packs_epi32(c32, c32);
+    const __m256i cPairs = _mm256_unpacklo_epi16(c16, c16);
+    const __m256i aS = _mm256_set1_epi16(short(t.aSrc)), aD = _mm256_set1_epi16(short(t.aDst));
+    const __m256i bS = _mm256_set1_epi16(short(t.bSrc)), bD = _mm256_set1_epi16(short(t.bDst));
+    const __m256i dS = _mm256_set1_epi16(short(t.dSrc)), dD = _mm256_set1_epi16(short(t.dDst));
+    __m256i half[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i c = h == 0 ? _mm256_unpacklo_epi32(cPairs, cPairs) : _mm256_unpackhi_epi32(cPairs, cPairs);
+        const __m256i s16 = h == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
+        const __m256i d16 = h == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
+        const __m256i av = _mm256_or_si256(_mm256_and_si256(s16, aS), _mm256_and_si256(d16, aD));
+        const __m256i bv = _mm256_or_si256(_mm256_and_si256(s16, bS), _mm256_and_si256(d16, bD));
+        const __m256i dd = _mm256_or_si256(_mm256_and_si256(s16, dS), _mm256_and_si256(d16, dD));
+        const __m256i diff = _mm256_sub_epi16(av, bv);
+        const __m256i pl = _mm256_mullo_epi16(diff, c), ph = _mm256_mulhi_epi16(diff, c);
+        const __m256i sum0 =
+            _mm256_add_epi32(_mm256_srai_epi32(_mm256_unpacklo_epi16(pl, ph), 7), _mm256_unpacklo_epi16(dd, zero));
+        const __m256i sum1 =
+            _mm256_add_epi32(_mm256_srai_epi32(_mm256_unpackhi_epi16(pl, ph), 7), _mm256_unpackhi_epi16(dd, zero));
+        half[h] = _mm256_packs_epi32(sum0, sum1);
+        if (!t.clamp) half[h] = _mm256_and_si256(half[h], _mm256_set1_epi16(0xFF));
+    }
+    const __m256i m = _mm256_packus_epi16(half[0], half[1]);
+    return _mm256_and_si256(m, _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// GsQuadFrameWords of eight pixels.
+GS_WIDE __m256i GsFrameWordsWide(__m256i src, __m256i blended, __m256i dst, bool blend, bool pabe, uint32_t fba,
+                                 uint32_t mask) {
+    const __m256i own = _mm256_and_si256(src, _mm256_set1_epi32(0x00FFFFFF));
+    const __m256i a = _mm256_srli_epi32(src, 24);
+    __m256i colour = own;
+    if (blend) {
+        colour = blended;
+        if (pabe) colour = GsWideSelect(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), a), own, colour);
+    }
+    const __m256i w = _mm256_or_si256(colour, _mm256_slli_epi32(_mm256_or_si256(a, _mm256_set1_epi32(int(fba))), 24));
+    if (mask == 0) return w;
+    const __m256i m = _mm256_set1_epi32(int(mask));
+    return _mm256_or_si256(_mm256_and_si256(dst, m), _mm256_andnot_si256(m, w));
+}
+
+// GsAlphaPassesQuad of eight colours: bit k for pixel k.
+GS_WIDE int GsAlphaPassesWide(__m256i rgba, int atst, uint32_t aref) {
+    if (atst == 0) return 0;
+    if (atst == 1) return 255;
+    const __m256i a = _mm256_srli_epi32(rgba, 24);
+    const __m256i r = _mm256_set1_epi32(int(aref));
+    __m256i m;
+    switch (atst) {
+    case 2: m = _mm256_cmpgt_epi32(r, a); break;
+    case 3: m = _mm256_cmpeq_epi32(_mm256_min_epu32(a, r), a); break;
+    case 4: m = _mm256_cmpeq_epi32(a, r); break;
+    case 5: m = _mm256_cmpeq_epi32(_mm256_max_epu32(a, r), a); break;
+    case 6: m = _mm256_cmpgt_epi32(a, r); break;
+    default: m = _mm256_xor_si256(_mm256_cmpeq_epi32(a, r), _mm256_set1_epi32(-1)); break;
+    }
+    return _mm256_movemask_ps(_mm256_castsi256_ps(m));
+}
+
+}  // namespace platform
+#endif
