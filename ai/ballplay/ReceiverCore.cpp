@@ -1290,9 +1290,14 @@ void ReceiverPrivateCore::ChooseWinner() {
             if (action && action->IsTimedMode()) {
                 ServeWinner(result);
                 if (!m_active) return;
+                // A timed action takes the ball from a winner only once it
+                // runs; with no winner left to take it from (his entry gone)
+                // the best entry wins as he is. Waiting for his action to
+                // run, nobody won: a ball come to rest was fetched by no
+                // one, and lay untouched to half time.
                 const Receiver* challenger = GetEntry(result);
                 const PaOneTime* served = challenger ? challenger->GetControlAction() : nullptr;
-                changed = served && !served->IsTimedMode();
+                changed = challenger && (!winner || (served && !served->IsTimedMode()));
             } else {
                 changed = true;
             }

@@ -66,12 +66,6 @@ CSelectAnimImpact* StartedImpact(const CParamIdList* r) {
     return s != nullptr && s->IsImpact() != 0 ? static_cast<CSelectAnimImpact*>(s) : nullptr;
 }
 
-// A keeper's dive whose clip brings its contact later than the ball comes
-// is played faster, at most this much: the ball of a penalty or a shot from
-// close in reaches him before any of the disc's dives would get there at
-// their own pace, and he could never save it.
-constexpr float kMostSaveRate = 1.5f;
-
 // Plays the started save's clip faster so that its contact comes within the
 // whole frames left (seconds); false when no rate up to the limit does.
 bool HurrySave(CParamIdList* r, CMotionState* state, float left) {

@@ -31,6 +31,12 @@ constexpr int32_t kArcApproachBit = 0x100;
 bool IsArcApproach(const CParamIdList& request);
 void SetArcApproach(CParamIdList& request, bool arc);
 
+// A keeper's dive whose clip brings its contact later than the ball comes
+// is played faster, at most this much: the ball of a penalty or a shot from
+// close in reaches him before any of the disc's dives would get there at
+// their own pace, and he could never save it.
+constexpr float kMostSaveRate = 1.5f;
+
 // 1 on success, 0 when the timing cannot be met or the approach fails.
 int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOver);
 // Parameter 25 when present; else an impact entry's contact point placed from

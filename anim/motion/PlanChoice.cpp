@@ -82,6 +82,46 @@ float TravelTime(const SMotionRecord& h, const float* target, float speed) {
     return d.length / speed + kTravelTurnAllowance * turn;
 }
 
+// The run alone.
+float SaveApproachTime(const CServerSidePlan& plan, const SMotionRecord& h, const float* target, float fallbackSpeed) {
+    const MotionProfile* profile = plan.profile;
+    const float top = TargetSpeed(plan);
+    MotionVector d = MotionVector::Cartesian(target[2], target[0]);
+    const MotionVector p = Resolved(h.position);
+    if (p.HasXY()) d.Subtract(p);
+    d.UpdatePolar();
+    const float a = profile != nullptr ? std::fabs(profile->acceleration) : 0.0f;
+    const float brake = profile != nullptr ? -std::fabs(profile->deceleration) : 0.0f;
+    if (!(top > 0.0f) || !(a > 0.0f) || !(brake < 0.0f)) return TravelTime(h, target, fallbackSpeed);
+    const MotionVector v = Resolved(h.velocity);
+    float along = 0.0f, turn = 0.0f;
+    if (v.HasPolar() && v.length > 0.0f && d.length > 0.0f) {
+        const float off = WrapAngle(d.angle - v.angle);
+        along = std::fmax(v.length * std::cos(off), 0.0f);
+        turn = std::fabs(off);
+    }
+    const float run = RunTime(along, d.length, top, top, brake, a);
+    if (run < 0.0f) return TravelTime(h, target, fallbackSpeed);
+    return run + kTravelTurnAllowance * turn;
+}
+
+// The time a keeper's save needs before its contact: the run to where his
+// save starts, then the save's clip up to its contact, played at its
+// fastest. On the run, from his speed along the way (none for a keeper
+// standing, facing the shot or stepping across it) he speeds up at his
+// profile's acceleration to its top speed and goes into the save from the
+// run, so he need not slow down; the turn allowance as for any travel.
+// Timed as a run at top speed from the first frame, with the clip's own
+// time left out, a standing keeper reached shots far beyond his dive: the
+// timed approach has no speed cap and ran him there whatever the time.
+float SaveRunTime(const CServerSidePlan& plan, const SMotionRecord& h, const float* target, float fallbackSpeed) {
+    float clip = 0.0f;
+    const CParamIdList* r = plan.workRequests[plan.workIndex & 1];
+    if (r != nullptr && r->selectedEntry != nullptr && r->selectedEntry->IsImpact() != 0)
+        clip = static_cast<const CSelectTemplateImpact*>(r->selectedEntry)->contactTime / kMostSaveRate;
+    return clip + SaveApproachTime(plan, h, target, fallbackSpeed);
+}
+
 // The point a keeper's save is run to: the target moved by the save check's
 // offset, or, without one, brought towards the hand-over position by the
 // entry's reach (never past it).
@@ -375,9 +415,9 @@ bool CServerSidePlan::Prepare() {
         // run, not the way to the ball.
         float target[4];
         for (int32_t i = 0; i < 4; ++i) target[i] = Params().vectors[kParamTarget - 25][i];
-        if (GetType() == kPlanKeeperSave && category == kCategoryOneStep)
-            ApplySaveReach(CurrentWorkValues(), h, target);
-        float travel = TravelTime(h, target, speed);
+        const bool save = GetType() == kPlanKeeperSave && category == kCategoryOneStep;
+        if (save) ApplySaveReach(CurrentWorkValues(), h, target);
+        float travel = save ? SaveRunTime(*this, h, target, speed) : TravelTime(h, target, speed);
         startTime = travel;
         if (timed56) SetFloatParam(kParamTime, travel), t40 = travel;
         const bool asked = GetFloatParam(kParamTime, t40) && t40 >= 0.0f;

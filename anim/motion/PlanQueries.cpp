@@ -855,6 +855,10 @@ float RampTime(IQueryPlan& plan, const MotionVector& current, const MotionVector
         CParamIdList* r = plan.GetWorkRequest();
         if (r != nullptr && (r->plannerWords[0] & 1) != 0) L -= plan.GetReachDistance();
     }
+    return RunTime(s, L, e, V, d, a);
+}
+
+float RunTime(float s, float L, float e, float V, float d, float a) {
     if (L < 0.001f) return 0.0f;
     if (!(a > 0.0f) || !(d < 0.0f) || !(V > 0.0f)) return -1.0f;
     const float f = Seconds();

@@ -198,6 +198,9 @@ float Estimator2(IQueryPlan& plan, const float target[4], float speed);
 // acceleration a.
 float RampTime(IQueryPlan& plan, const MotionVector& current, const MotionVector& offset, bool reach, float e,
                float V, float d, float a);
+// The same run from speed s over the distance L, without the reach: seconds,
+// or -1 when the profile cannot run (no top speed, acceleration or braking).
+float RunTime(float s, float L, float e, float V, float d, float a);
 // The contact-reach computation of estimators 0 and 2: the time at which the
 // selected impact entry meets the target from `start` (the hand-over), or
 // -1 when it cannot. Stores the reach distance in the work record.

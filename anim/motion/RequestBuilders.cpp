@@ -494,12 +494,26 @@ CParamIdList* BuildSpecialMoveRequest(IQueryPlan& plan, const SMotionRecord&) {
 
 // ---- Keepers ----
 
+// The contact kinds (plan parameter 1) of a keeper save that catches: 7, 8
+// for a reversed shot passing high, 10 the uncertain one; the parries' are
+// 11, 12 and 14.
+constexpr int32_t kContactCatch = 7;
+constexpr int32_t kContactCatchReverseHigh = 8;
+constexpr int32_t kContactCatchUncertain = 10;
+
 CParamIdList* BuildKeeperSaveRequest(IQueryPlan& plan, const SMotionRecord& h) {
     if (!plan.HasParam(25) || !plan.HasParam(30)) return nullptr;
     const float* target = plan.VectorParam(25);
     const float* offset = plan.VectorParam(30);
     const float reach = std::hypot(offset[0], offset[2]);
-    int32_t group = reach < 1.0f ? kKeeperGrab : kKeeperParry;
+    // A catch is taken at his body, after a run to the ball when it passes
+    // beyond his grab; a ball he can reach only by diving is parried, the
+    // save answering a catch out of reach with a parry. Dived for, a catch
+    // at full stretch held every hard shot into a corner.
+    const int32_t contact = plan.IntOr(1, -1);
+    const bool catchKind =
+        contact == kContactCatch || contact == kContactCatchReverseHigh || contact == kContactCatchUncertain;
+    int32_t group = catchKind || reach < 1.0f ? kKeeperGrab : kKeeperParry;
     if (plan.IntOr(4, 0) == 1 && plan.IntOr(48, 0) == 1 && target[1] + offset[1] > 1.8f) group = kKeeperCrossGrab;
     CParamIdList* r = NewRequest(plan, 1, 0);
     CParamIdProposition& p = Begin(plan, *r, 0, 5, group);

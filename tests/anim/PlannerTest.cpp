@@ -811,4 +811,57 @@ TEST_F(Planner, ASampleDiscDiveTurnsTheKeeperOntoTheBallAndRatesTheSave) {
     }
 }
 
+// A keeper's save is ready only when the ball comes after his run to where
+// the dive's reach meets it and the dive up to its contact (played at its
+// fastest): from standing he speeds up at his profile's acceleration. Timed as a run at top speed from the first frame and
+// without the dive's own time, a standing keeper got to shots far beyond
+// his dive.
+TEST_F(Planner, ASaveIsReadyOnlyWhenHisRunFromStandingAndHisDiveFitBeforeTheBall) {
+    Place(-45.0f, 0.0f);
+    walker.record.facing = MotionVector::Polar(1.0f, kPi / 2);
+    for (const float aside : {2.0f, 4.5f, 6.0f}) {
+        float earliest = -1.0f, clip = 0.0f, run = 0.0f, top = 0.0f, a = 0.0f;
+        for (int32_t i = 1; i <= 250 && earliest < 0.0f; ++i) {
+            const float t = 0.01f * float(i);
+            // A plan a time asked, each released here (the fixture holds
+            // only a few).
+            CServerSidePlan* p = CreateServerSidePlan(&walker);
+            p->AddReference();
+            p->SetParam(kParamPlanType, kPlanKeeperSave);
+            p->SetVectorParam(kParamTarget, Vector3(-44.5f, 0.4f, aside, 1.0f));
+            p->SetVectorParam(kParamBallOffset, Vector3(0.5f, 0.0f, aside, 0.0f));
+            p->SetFloatParam(kParamTime, t);
+            if (!p->Prepare()) {
+                p->Release();
+                continue;
+            }
+            earliest = t;
+            const CParamIdList* r = p->workRequests[p->workIndex & 1];
+            ASSERT_TRUE(r != nullptr && r->selectedEntry != nullptr && r->selectedEntry->IsImpact()) << aside;
+            clip = static_cast<const CSelectTemplateImpact*>(r->selectedEntry)->contactTime;
+            const float* o = p->CurrentWorkValues().offsetVector;
+            run = std::hypot(aside + o[0], 0.5f + o[1]);
+            ASSERT_NE(p->profile, nullptr);
+            top = p->profile->topSpeed;
+            a = std::fabs(p->profile->acceleration);
+            p->Release();
+        }
+        ASSERT_GT(earliest, 0.0f) << aside;
+        ASSERT_GT(clip, 0.0f);
+        const float dive = clip / kMostSaveRate;
+        if (aside < 2.5f) {
+            // Within the dive's reach: no run, only the dive.
+            EXPECT_LT(run, 0.01f);
+            EXPECT_NEAR(earliest, dive, 0.03f) << aside;
+        } else {
+            // A run from standing: speeding up all the way, or to top speed
+            // and on at it; either way later than at top speed throughout.
+            const float ramp = top * top / (2.0f * a);
+            const float standing = run < ramp ? std::sqrt(2.0f * run / a) : run / top + top / (2.0f * a);
+            EXPECT_NEAR(earliest, dive + standing, 0.05f) << aside;
+            EXPECT_GT(earliest, dive + run / top + 0.1f) << aside;
+        }
+    }
+}
+
 }  // namespace planner_test

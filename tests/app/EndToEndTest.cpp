@@ -1446,7 +1446,7 @@ TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
     // A clock whose challenge scores enough for the table (at the harness's
     // own the sides draw 0-0 with a score of 0, which opens no name entry).
     const GameRun run =
-        RunGame("--match challenge --frames 10700 --clock 2026-01-02T12:00:00", pads, test::DiscDir(), card.Dir());
+        RunGame("--match challenge --frames 10700 --clock 2026-01-03T12:00:00", pads, test::DiscDir(), card.Dir());
     ASSERT_TRUE(InOrder(run.output, {"Match: the match opens the in-game menus (type 12)", "Match menus: type 12",
                                      ") placed 1 in the high scores", "Challenge: score ", ", code ",
                                      "Match: the in-game menus ask for the front end", "User profile saved to "}))

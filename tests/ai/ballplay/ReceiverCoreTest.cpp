@@ -14,6 +14,7 @@
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceiverRoles.h"
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/ballplay/ReceptionPlan.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -275,6 +276,44 @@ TEST_F(CoreInMatch, AKeeperGivesUpHisSaveForABallComeToRest) {
     EXPECT_NE(keeper.GetCurrentAction(), save);
     Core().Stop();
     save->ReleaseReference();
+}
+
+// The winner's entry gone (he was released as the ball dropped off a body
+// beside him), the one entry left waits on a timed action: he wins as he is
+// and goes for the ball once it has come to rest. Nobody had won, since a
+// timed action takes the ball only from a winner once it runs, and at rest
+// the ball lay untouched to half time.
+TEST_F(CoreInMatch, AnEntryLeftWithATimedActionWinsAndFetchesTheBallAtRest) {
+    Ai::Player& player = P(0, 8);
+    const Vector3 at(-20.0f, 0.0f, 30.0f, 1.0f);
+    player.SetPosition(at);
+    while (player.GetCurrentAction()) player.FinishAction();
+    const Vector3 ball(at.x + 4.0f, 0.11f, at.z - 1.0f, 1.0f);
+    BallRef().PlaceAt(ball);
+    ASSERT_EQ(BallRef().GetPhysics().m_state, kBallAtRest);
+    Receiver* entry = AddEntry(0, player, 0.5f);
+    auto* action = new EntryAction(&player, false);
+    action->AddReference();
+    action->SetTimedMode(true);
+    entry->SetControlAction(action);
+    ASSERT_LT(Core().GetWinnerIndex(), 0);
+    Core().SetBallRested(1);
+    // The reception's frame as the match runs it, without the planning that
+    // would bring in other players.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(Core().ArbitrateWinner());
+        ASSERT_TRUE(Core().IsActive());
+    }
+    EXPECT_EQ(Core().GetWinnerIndex(), 0);
+    // He runs to the ball, through it: not waiting where his action was timed.
+    const Vector3 target = player.GetTargetPosition();
+    const Vector3 toBall = Ai::reception::Ground(ball - at);
+    const Vector3 toTarget = Ai::reception::Ground(target - at);
+    EXPECT_GT(toTarget.Length(), toBall.Length()) << "target (" << target.x << ", " << target.z << ")";
+    EXPECT_GT(toTarget.Dot(toBall), 0.95f * toTarget.Length() * toBall.Length())
+        << "target (" << target.x << ", " << target.z << ")";
+    Core().Stop();
+    action->ReleaseReference();
 }
 
 // An entry that follows its player's own action keeps it while that action

@@ -351,6 +351,51 @@ TEST_F(AnimatedKeeper, AFastShotAsideIsSavedWithinHisReachElseTheDiveMisses) {
     }
 }
 
+// Shots at a set keeper 1 m off his line, answered as a shot he has time
+// for (danger 0): a catch where his run and his grab get him to the ball,
+// else a parry where his dive does, else no save. Timed as a run at top
+// speed from the first frame, and with a catch allowed to dive, he held
+// hard shots into either corner.
+TEST_F(AnimatedKeeper, AShotIsCaughtWhereHeGetsToItElseParriedWithinHisDive) {
+    enum Answer { kNone, kCatch, kParry };
+    struct Case {
+        float speed, aside, height;  // m/s; metres aside of him and up where it crosses his line
+        Answer answer;
+    };
+    const Case cases[] = {
+        {24.0f, 0.3f, 1.2f, kCatch},  // at his chest
+        {24.0f, 0.6f, 0.3f, kCatch},  // at his feet
+        {16.0f, 2.5f, 1.0f, kCatch},  // slow enough to get across to
+        {24.0f, 2.0f, 0.4f, kParry},  // low beside him
+        {24.0f, 2.5f, 1.6f, kParry},
+        {22.0f, 3.0f, 2.1f, kParry},  // into the top corner
+        {28.0f, 3.0f, 2.1f, kNone},   // into the top corner, too fast for his dive
+        {24.0f, 7.5f, 1.0f, kNone},   // far beyond his dive
+    };
+    for (const Case& c : cases) {
+        Stand(1.0f, 0.0f);
+        m_match.Run(25);
+        const float t = 17.0f / c.speed;
+        Strike(18.0f, 0.0f, 0.3f, c.speed, (c.height - 0.3f) / t + 4.905f * t, c.aside / t);
+        m_match.Run(1);
+        m_data->ClearMissData();
+        m_data->m_bSlowShot = 0;
+        Ai::PlayerAction* out = nullptr;
+        m_data->ChooseSave(out, 0.0f, true);
+        Answer answer = kNone;
+        if (out) {
+            ASSERT_TRUE(out->IsA(Ai::CLASS_PAKEEPERSAVE));
+            answer = static_cast<PaKeeperSave*>(out)->GetSaveKind() == PaKeeperSave::kCatch ? kCatch : kParry;
+            out->AddReference();
+            out->ReleaseReference();
+        }
+        EXPECT_EQ(answer, c.answer) << c.speed << " m/s, " << c.aside << " m aside, " << c.height << " m up";
+        Game().GetBall().SetHolder(nullptr);
+        PutBall(30.0f, 0.0f);
+        if (m_keeper->GetCurrentAction() != nullptr) m_keeper->FinishAction();
+    }
+}
+
 // A keeper watching a shot go wide, over or past him turns no faster than
 // the turn limit as his miss starts: its plan carries no ball offset to turn
 // him by, and his motion was turned to the world's heading 0 (a quarter turn
