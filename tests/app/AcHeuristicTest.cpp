@@ -491,3 +491,92 @@ TEST(AcHeuristic, AShotAimsAtTheSideTheKeeperLeavesOpen) {
 }
 
 }  // namespace ac_heuristic_aim
+
+namespace {
+
+// A dribble's heading within a free arc: its middle while that keeps the
+// ball on the pitch; a middle over a line gives, with the edge weight, the
+// heading nearest straight up the pitch that keeps the edge's angle from
+// the opponents at the arc's ends and its end on the pitch, and nothing
+// when no heading does (or without the weight).
+TEST(AcHeuristic, ADribbleTakesTheHeadingNearestUpThePitchWithinItsFreeArc) {
+    constexpr double kDeg = 3.14159265358979 / 180.0;
+    struct Case {
+        const char* name;
+        float x, z, attackSign;
+        double middle, width, edge;  // degrees
+        bool found;
+        double heading;  // degrees, within 2
+    } cases[] = {
+        {"no edge: the arc's middle", 0.0f, 0.0f, 1.0f, 170.0, 300.0, 0.0, true, 170.0},
+        {"middle on the pitch: the middle whatever the edge", 0.0f, 0.0f, 1.0f, 170.0, 300.0, 30.0, true, 170.0},
+        {"middle over the touchline: forward along it", 0.0f, 31.0f, 1.0f, 90.0, 200.0, 30.0, true, 20.0},
+        {"the same attacking -x", 0.0f, 31.0f, -1.0f, 90.0, 200.0, 30.0, true, 160.0},
+        {"only back free: back along the line, not over it", 0.0f, 31.0f, 1.0f, 150.0, 160.0, 10.0, true, 161.7},
+        {"arc narrower than twice the edge: nothing", 0.0f, 31.0f, 1.0f, 90.0, 40.0, 30.0, false, 0.0},
+        {"only over the touchline free: nothing", 0.0f, 32.0f, 1.0f, 90.0, 40.0, 10.0, false, 0.0},
+        {"no edge, its middle off the pitch: nothing", 0.0f, 31.0f, 1.0f, 90.0, 200.0, 0.0, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        Eval e = OwnHalf(c.x, c.z);
+        e.attackSign = c.attackSign;
+        ac::Weights w;
+        w.dribbleEdge = c.edge;
+        double heading = 0.0;
+        ASSERT_EQ(ac::DribbleHeading(e, w, c.middle * kDeg, c.width * kDeg, heading), c.found) << c.name;
+        if (!c.found) continue;
+        const double difference = std::remainder(heading - c.heading * kDeg, 2.0 * 3.14159265358979);
+        EXPECT_NEAR(difference / kDeg, 0.0, 2.0) << c.name << ": " << heading / kDeg;
+        EXPECT_LE(std::fabs(e.z + w.dribbleLength * std::sin(heading)), e.halfWidth - 1.0) << c.name;
+    }
+}
+
+// A wide man 4 m from the touchline, an opponent 5 m away ahead of him on
+// the inside and the one team-mate on offer marked in the middle: the free
+// arc runs from beside the opponent round behind him to down the line, its
+// middle over the touchline. Without the edge weight he has no dribble and
+// gives the marked man the ball; with it he carries it down the line.
+TEST(AcHeuristic, AWideManWithAnOpenTouchlineCarriesDownTheLine) {
+    constexpr double kDeg = 3.14159265358979 / 180.0;
+    struct Case {
+        const char* name;
+        double edge;
+        bool carries;
+    } cases[] = {
+        {"no edge", 0.0, false},
+        {"30 degrees inside its edges", 30.0, true},
+    };
+    for (const Case& c : cases) {
+        Eval e = OwnHalf(0.0f, 30.0f);
+        e.nearestOpponent = 5.0f;
+        e.nearestOpponentX = 3.0f;
+        e.nearestOpponentZ = 26.0f;
+        // The opponent blocks -93 to -13 degrees; the rest is free.
+        e.arcCount = 1;
+        e.arcHeading[0] = float(127.0 * kDeg);
+        e.arcWidth[0] = float(280.0 * kDeg);
+        OfferGroundPass(e, 9, 10.0f, 2.0f);
+        e.passes[9][Eval::kGround].margin = 0.6f;
+        ac::Weights w;
+        w.dribbleEdge = c.edge;
+        // As the sample teams: no clearance with the opponent 5 m off.
+        w.clearanceNear = 3.0;
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        if (!c.carries) {
+            EXPECT_EQ(info.Word(Info::kKind), ac::kGroundPass) << c.name;
+            EXPECT_EQ(info.Word(Info::kTarget) & 0xF, 9) << c.name;
+            continue;
+        }
+        ASSERT_EQ(info.Word(Info::kKind), ac::kRun) << c.name;
+        // The record's direction, its z negated: up the pitch, at most 20
+        // degrees towards the line, and never infield into the opponent.
+        const double dx = info.Word(Info::kDirectionX) / 4096.0, dz = -info.Word(Info::kDirectionZ) / 4096.0;
+        const double angle = std::atan2(dz, dx) / kDeg;
+        EXPECT_GE(angle, 0.0) << c.name;
+        EXPECT_LE(angle, 20.0) << c.name;
+    }
+}
+
+}  // namespace

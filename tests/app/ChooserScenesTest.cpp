@@ -431,3 +431,48 @@ TEST_F(ChooserScenes, ACrossIsStruckAlongItsChosenDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wide man 4 m from the touchline in the other half, an opponent 5 m off
+// ahead of him on the inside, his one team-mate ahead in the middle marked
+// and the rest of both sides far off: the free directions run from beside
+// that opponent round behind him to straight down the line, their middle
+// over the touchline. The sample teams' knowledge carries the ball down the
+// line, forward and on the pitch; the default knowledge, weighing the free
+// arc's middle, has no dribble there.
+TEST_F(ChooserScenes, AWideManWithAnOpenTouchlineCarriesDownTheLine) {
+    std::vector<Move> moves;
+    // Everybody else well behind the play, spread across the pitch.
+    for (int i = 1; i <= 10; ++i) {
+        moves.push_back({0, i, -35.0f, -27.0f + 6.0f * i});
+        moves.push_back({1, i, -25.0f, -27.0f + 6.0f * i});
+    }
+    moves.push_back({0, 9, 10.0f, 32.0f});
+    moves.push_back({1, 4, 13.0f, 28.0f});
+    moves.push_back({0, 10, 24.0f, 2.0f});
+    moves.push_back({1, 5, 24.8f, 2.0f});
+    const SceneCase wide{"wide man", "ownthird.txt", 9, moves, 17, -1};
+    const Ai::ChosenActionRecord& before = Decide(wide);
+    const bool downTheLine =
+        before.GetKind() == 17 && before.GetDirection().x > 0.9f && before.GetDirection().z >= -0.05f;
+    EXPECT_FALSE(downTheLine) << "default knowledge: kind " << before.GetKind() << " direction "
+                              << before.GetDirection().x << " " << before.GetDirection().z << "\n"
+                              << Describe(0);
+
+    // The sample teams' knowledge.
+    Ai::EndActionChooser(0);
+    m_knowledge.LoadKnowledgeMap(718, 831);
+    Ai::StartActionChooser(m_knowledge, 0);
+    for (int side = 0; side < 2; ++side) m_game->GetTeam(side)->RefreshChosenActionRecord();
+    const Ai::ChosenActionRecord& r = Decide(wide);
+    ASSERT_EQ(r.GetKind(), 17) << Describe(0);
+    // Up the pitch, turned towards the line by no more than the knowledge's
+    // 30 degrees from the opponent's side of the free arc and never infield
+    // into him; its target 5 m on and inside the touchline.
+    EXPECT_GT(r.GetDirection().x, 0.85f);
+    EXPECT_GE(r.GetDirection().z, -0.05f);
+    EXPECT_LT(std::fabs(r.GetTargetPosition().z), 35.0f);
+}
+
+}  // namespace

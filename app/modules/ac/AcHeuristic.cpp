@@ -60,6 +60,7 @@ constexpr Named kNames[] = {
     {"arcFull", &Weights::arcFull},
     {"opponentFull", &Weights::opponentFull},
     {"dribbleLength", &Weights::dribbleLength},
+    {"dribbleEdge", &Weights::dribbleEdge},
     {"clearance", &Weights::clearance},
     {"clearanceDepth", &Weights::clearanceDepth},
     {"clearanceNear", &Weights::clearanceNear},
@@ -201,10 +202,10 @@ public:
         const double near = std::fmin(1.0, m_e.nearestOpponent / m_w.opponentFull);
         for (int32_t a = 0; a < m_e.arcCount; ++a) {
             const double chance = std::fmin(1.0, m_e.arcWidth[a] / (m_w.arcFull * kDegree)) * near;
-            const double x = m_e.x + m_w.dribbleLength * std::cos(m_e.arcHeading[a]);
-            const double z = m_e.z + m_w.dribbleLength * std::sin(m_e.arcHeading[a]);
-            // Not off the pitch.
-            if (std::fabs(x) > m_e.halfLength - 1.0 || std::fabs(z) > m_e.halfWidth - 1.0) continue;
+            double heading = 0.0;
+            if (!DribbleHeading(m_e, m_w, m_e.arcHeading[a], m_e.arcWidth[a], heading)) continue;
+            const double x = m_e.x + m_w.dribbleLength * std::cos(heading);
+            const double z = m_e.z + m_w.dribbleLength * std::sin(heading);
             Offer(best, Make(kRun, chance, x, z));
         }
     }
@@ -280,6 +281,46 @@ double ShotPower(const Eval& e, const Weights& w) {
     if (lift <= 1.0) return sure + lift * (clean - sure);
     const double top = e.shotPowerTop > clean ? e.shotPowerTop : clean;
     return clean + (lift - 1.0) * (top - clean);
+}
+
+bool DribbleHeading(const Eval& e, const Weights& w, double middle, double width, double& heading) {
+    const auto onPitch = [&](double h) {
+        const double x = e.x + w.dribbleLength * std::cos(h), z = e.z + w.dribbleLength * std::sin(h);
+        return std::fabs(x) <= e.halfLength - 1.0 && std::fabs(z) <= e.halfWidth - 1.0;
+    };
+    // The arc's middle, as far from the opponents either side as it gets,
+    // while it keeps the ball on the pitch.
+    heading = middle;
+    if (onPitch(middle) || w.dribbleEdge <= 0.0) return onPitch(middle);
+    // Its middle over a line: the free directions he may take, the arc less
+    // the edge's angle on either side, an opponent standing at each edge.
+    const double half = std::fmax(0.0, width * 0.5 - std::fmin(width * 0.5, w.dribbleEdge * kDegree));
+    // Straight up the pitch, as an offset from the middle within -pi..pi.
+    double forward = std::atan2(0.0, e.attackSign) - middle;
+    forward = std::remainder(forward, 2.0 * kPi);
+    // Offsets from the middle, the nearest to straight up the pitch first:
+    // a wide man whose free arc opens over the touchline carries the ball
+    // forward along the line rather than giving up the dribble.
+    constexpr int32_t kSteps = 24;
+    bool found = false;
+    double bestGap = 0.0;
+    for (int32_t i = 0; i <= kSteps; ++i) {
+        const double offset = -half + 2.0 * half * double(i) / double(kSteps);
+        const double h = middle + offset;
+        if (!onPitch(h)) continue;
+        const double gap = std::fabs(offset - forward);
+        if (!found || gap < bestGap) {
+            found = true;
+            bestGap = gap;
+            heading = h;
+        }
+    }
+    if (found) {
+        // The exact forward heading when it lies within the free directions.
+        if (std::fabs(forward) <= half && onPitch(middle + forward)) heading = middle + forward;
+        return true;
+    }
+    return false;
 }
 
 double ShotAimAcross(const Eval& e, const Weights& w) {
@@ -403,12 +444,14 @@ bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
     }
     if (best.pass)
         platform::Tracef(platform::kTraceChooser,
-                         "ac: side %d chooses kind %d to %d, chance %.2f (margin %.1f, lead %.2f, reach %.1f, flight %.2f)\n",
+                         "ac: side %d chooses kind %d to %d, chance %.2f (margin %.1f, lead %.2f, reach %.1f, flight %.2f)"
+                         " from %.1f %.1f to %.1f %.1f\n",
                          e.side, best.kind, best.target, best.chance, double(best.pass->margin), double(best.pass->lead),
-                         double(best.pass->reach), double(best.pass->flightTime));
+                         double(best.pass->reach), double(best.pass->flightTime), double(e.x), double(e.z), best.x,
+                         best.z);
     else
-        platform::Tracef(platform::kTraceChooser, "ac: side %d chooses kind %d, chance %.2f\n", e.side, best.kind,
-                         best.chance);
+        platform::Tracef(platform::kTraceChooser, "ac: side %d chooses kind %d, chance %.2f from %.1f %.1f to %.1f %.1f\n",
+                         e.side, best.kind, best.chance, double(e.x), double(e.z), best.x, best.z);
     if (best.kind != kRun) {
         // A shot at no more power than brings it under the bar from here.
         const double power = std::fmin(w.shotStrength, ShotPower(e, w));

@@ -40,6 +40,9 @@ struct Weights {
     double arcFull = 60.0;       // degrees of free arc that make a dribble sure
     double opponentFull = 6.0;   // m to the nearest opponent that make a dribble sure
     double dribbleLength = 5.0;  // m along the arc
+    double dribbleEdge = 0.0;    // degrees a dribble whose free arc's middle leaves the pitch keeps inside
+                                 // the arc's edges, taking the heading nearest straight up the pitch
+                                 // whose end stays on it (0: no dribble along that arc)
     double clearance = 0.5;      // a clearance's chance
     double clearanceDepth = 0.0; // m from his own goal line within which he clears (0: anywhere)
     double clearanceNear = 0.0;  // m: ... with an opponent this near (0: whoever is near)
@@ -125,6 +128,14 @@ double LeadShare(const Weights& w, double lead);
 // Whether the kind is one action played once (a pass, shot, cross,
 // clearance, trick or keeper's release), rather than a run.
 bool IsOneTime(int32_t kind);
+
+// The heading (radians, atan2(z, x)) a dribble takes within the free arc
+// of that middle and width: the middle while its end dribbleLength away
+// stays 1 m inside the pitch; otherwise, with dribbleEdge set, the heading
+// nearest straight up the pitch that keeps the edge's angle (at most half
+// the arc) from either side of the arc and its end on the pitch. Answers
+// false when there is none.
+bool DribbleHeading(const Ai::BallPlayEvaluation& e, const Weights& w, double middle, double width, double& heading);
 
 // V at (x, z) for a side attacking attackSign's goal.
 double PlaceValue(const Ai::BallPlayEvaluation& e, const Weights& w, double attackSign, double x, double z);
