@@ -397,6 +397,18 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
         const MotionVector h = Resolved(handOver.position);
         if (h.HasXY()) q[0] = h.y, q[2] = h.x;
     }
+    // A timed contact the run cannot reach is refused before anything is
+    // started for it: the request looks for a later one.
+    float time = 0.0f;
+    if (plan->GetFloatParam(kParamTime, time) && time > 0.0f && IsBallContactType(plan->GetType()) &&
+        plan->IsParamPresent(kParamTarget) && !HasNonZero(*plan, kParamTimedArrival)) {
+        float reach = 0.0f;
+        if (const CSelectTemplateImpact* e = ImpactOf(r)) {
+            const MotionVector c = Resolved(e->contactVector);
+            if (c.HasXY()) reach = std::hypot(c.x, c.y) * BodyScaleOf(*plan);
+        }
+        if (!RunsToContactInTime(*plan, handOver.position, q, time, reach)) return 0;
+    }
     CRootMotionState* a = CRootMotionState::Create();
     a->contactPlacement = 1;
     a->secondFlag = 1;
@@ -452,20 +464,6 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
     } else if (plan->GetFloatParam(kParamSecondTime, p41) && p41 > 0.0f) {
         t = p41;
         options |= kOptionEarliest;
-    }
-    // A contact the run cannot reach in time is refused: the request looks
-    // for a later one.
-    if ((options & kOptionTimed) != 0 && IsBallContactType(plan->GetType()) && plan->IsParamPresent(kParamTarget) &&
-        !HasNonZero(*plan, kParamTimedArrival)) {
-        float reach = 0.0f;
-        if (const CSelectAnimImpact* s = StartedImpact(r)) {
-            const MotionVector c = Resolved(s->contactVector);
-            if (c.HasXY()) reach = std::hypot(c.x, c.y) * BodyScaleOf(*plan);
-        }
-        if (!RunsToContactInTime(*plan, handOver.position, q, p40, reach)) {
-            delete a;
-            return 0;
-        }
     }
     // 5. How far the action reaches from the hand-over point.
     {
