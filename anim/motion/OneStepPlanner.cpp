@@ -184,8 +184,12 @@ constexpr float kHomingSlack = 0.1f;
 // has no way left to travel: a late arrival there is no missed meeting.
 constexpr float kBallStillToCome = 1.0f;
 
+// The plans that meet the ball with the feet or the body: passes, shots,
+// strikes, ground and air controls (type 7, the air-control builder's).
 bool IsBallContactType(int32_t type) {
-    return type == kPlanPass || type == kPlanShot || type == kPlanStrike || type == kPlanBallControl || type == 7;
+    constexpr int32_t kAirControl = 7;
+    return type == kPlanPass || type == kPlanShot || type == kPlanStrike || type == kPlanBallControl ||
+           type == kAirControl;
 }
 
 }  // namespace
