@@ -976,9 +976,19 @@ bool ReceiverPrivateCore::ReleaseDueEntries() {
             continue;
         }
         const int32_t team = GetEntryTeam(i);
+        platform::Tracef(platform::kTraceReceptions, "AI: reception entry of player %d follows a motion replaced\n",
+                         int(PlayerIdOf(entry)));
         m_state.released = 1;
         released = true;
+        // His team is planned again in this update: the reception goes on
+        // without him. Stopped for want of entries, it was started anew in
+        // the same frame, each such release in a scramble of tackles and
+        // bodies one more start in a run of them. A locked winner's release
+        // still ends it.
+        const bool hold = !(m_winnerLocked && m_winnerIndex == i);
+        if (hold) ++m_holdStop;
         ReleaseEntry(i, 0, true);
+        if (hold) --m_holdStop;
         if (m_pPlan && team >= 0) {
             m_pPlan->m_takesPart[team] = 1;
             m_pPlan->m_firstStep[team] = 1;
@@ -1219,8 +1229,10 @@ void ReceiverPrivateCore::ReleaseClaimedKeeperEntry() {
     // The keeper's role claims the ball: he holds it, a block or miss of his
     // waits to be started, or he went into a tackle.
     if (role && role->IsA(CLASS_PRKEEPERRCV) &&
-        ((player && player->HasBall()) || GameServices::SetPieces().KeeperCheckClaim(role)))
+        ((player && player->HasBall()) || GameServices::SetPieces().KeeperCheckClaim(role))) {
+        platform::Tracef(platform::kTraceReceptions, "AI: reception keeper %d claims the ball\n", int(PlayerIdOf(third)));
         ReleaseEntry(2, 0, true);
+    }
 }
 
 void ReceiverPrivateCore::AdvanceRotation() {

@@ -489,6 +489,13 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
     if (!m_keeperCheck || !keeper || keeper == m_pExcluded) return false;
     for (int32_t i = 0; i < m_count; ++i)
         if (m_candidates[i].HasFlag(Receiver::kKeeper)) return false;
+    // A keeper playing out the block or the miss he claimed the ball for is
+    // no candidate: the claim gave his entry up, and a new one could decide
+    // nothing while the action runs. Offered again, his entry was released
+    // and made anew every frame or two while the ball ran past him.
+    if (const PlayerAction* action = keeper->GetCurrentAction();
+        action && (action->IsA(CLASS_PAKEEPERMISS) || action->IsA(CLASS_PAKEEPERBLOCK)))
+        return false;
     const PitchPenaltyArea* area = m_pTeam->GetOwnPenaltyArea();
     Ball* ball = reception::GetBall();
     if (!area || !ball) return false;

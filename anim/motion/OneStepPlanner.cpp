@@ -20,6 +20,7 @@
 #include "anim/motion/PlanQueries.h"
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
+#include "anim/motion/ServerSidePlanQueries.h"
 #include "anim/motion/StepSequenceState.h"
 
 namespace MotionUnit {
@@ -164,7 +165,46 @@ void MeetOnTheBallsSide(const CServerSidePlan& plan, CParamIdList& request, cons
     ++(mirrored ? entry->mirroredUses : entry->normalUses);
 }
 
+// A timed contact with the ball still to come to its point: the character
+// must be able to get there by its time, his run from the hand-over at his
+// top speed and acceleration (the contact motion's own way and homing carry
+// him no faster) ending where his body stands at the contact, the motion's
+// contact reach short of the point, with this much left to the homing. A
+// contact the run cannot reach was planned all the same: the motion played
+// late or short of the ball, and the ball went by while the player, chosen
+// to meet it there, was held to that meeting.
+constexpr float kHomingSlack = 0.1f;
+// The ball within this of the contact point (at rest, or about to arrive)
+// has no way left to travel: a late arrival there is no missed meeting.
+constexpr float kBallStillToCome = 1.0f;
+
+// The plans that meet the ball with the feet or the body: passes, shots,
+// strikes, ground and air controls (type 7, the air-control builder's).
+bool IsBallContactType(int32_t type) {
+    constexpr int32_t kAirControl = 7;
+    return type == kPlanPass || type == kPlanShot || type == kPlanStrike || type == kPlanBallControl ||
+           type == kAirControl;
+}
+
 }  // namespace
+
+bool RunsToContactInTime(CServerSidePlan& plan, const MotionVector& from, const float target[4], float contactTime,
+                         float reach) {
+    const CPlanManager* m = CPlanManager::m_pInstance;
+    const IPlanWorld* world = m != nullptr ? m->GetWorld() : nullptr;
+    if (world == nullptr) return true;
+    const Vector3 ball = world->GetBallPosition();
+    if (std::hypot(ball.x - target[0], ball.z - target[2]) <= kBallStillToCome) return true;
+    const MotionVector h = Resolved(from);
+    if (!h.HasXY()) return true;
+    // Ground (z, x) order, as the motion records keep it.
+    const float dz = target[2] - h.x, dx = target[0] - h.y, way = std::hypot(dz, dx);
+    if (way <= reach) return true;
+    const float k = (way - reach) / way;
+    const float point[4] = {h.y + dx * k, 0.0f, h.x + dz * k, 1.0f};
+    CServerSidePlanQuery view(plan);
+    return EstimateTimeToDistance(view, point, 0, 1.0f) <= contactTime + kHomingSlack;
+}
 
 bool IsArcApproach(const CParamIdList& request) { return (request.plannerWords[0] & kArcApproachBit) != 0; }
 
@@ -354,6 +394,18 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
         // character stands.
         const MotionVector h = Resolved(handOver.position);
         if (h.HasXY()) q[0] = h.y, q[2] = h.x;
+    }
+    // A timed contact the run cannot reach is refused before anything is
+    // started for it: the request looks for a later one.
+    float time = 0.0f;
+    if (plan->GetFloatParam(kParamTime, time) && time > 0.0f && IsBallContactType(plan->GetType()) &&
+        plan->IsParamPresent(kParamTarget) && !HasNonZero(*plan, kParamTimedArrival)) {
+        float reach = 0.0f;
+        if (const CSelectTemplateImpact* e = ImpactOf(r)) {
+            const MotionVector c = Resolved(e->contactVector);
+            if (c.HasXY()) reach = std::hypot(c.x, c.y) * BodyScaleOf(*plan);
+        }
+        if (!RunsToContactInTime(*plan, handOver.position, q, time, reach)) return 0;
     }
     CRootMotionState* a = CRootMotionState::Create();
     a->contactPlacement = 1;

@@ -12,6 +12,7 @@ class CMotionTrack;
 class CParamIdList;
 class CServerSidePlan;
 struct SMotionRecord;
+struct MotionVector;
 
 // Option flags of the action record.
 enum OneStepOption : uint32_t {
@@ -37,7 +38,16 @@ void SetArcApproach(CParamIdList& request, bool arc);
 // their own pace, and he could never save it.
 constexpr float kMostSaveRate = 1.5f;
 
-// 1 on success, 0 when the timing cannot be met or the approach fails.
+// Whether the character's run from `from` (his hand-over) at top speed with
+// his profile's acceleration (no turn) brings him within `reach` of the
+// contact point `target` (x, y, z, 1) by `contactTime` (seconds from now),
+// give or take a tenth of a second for the contact motion's homing. True
+// when the ball lies within 1 m of the point: a ball at rest, or one
+// arriving now, is no meeting to miss.
+bool RunsToContactInTime(CServerSidePlan& plan, const MotionVector& from, const float target[4], float contactTime,
+                         float reach);
+// 1 on success, 0 when the timing cannot be met, the run cannot reach a
+// timed contact of a ball that is still to come, or the approach fails.
 int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOver);
 // Parameter 25 when present; else an impact entry's contact point placed from
 // the hand-over state. out is (x, y, z, 1); false when neither.

@@ -386,3 +386,62 @@ TEST_F(AnimatedMeeting, MeetsTheBallOnTheMotionsOwnFrameEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ball rolling past a standing player at a distance, met with the
+// earliest contact his motion can make: the motion unit plans only a
+// contact his run reaches by its time, so that at the strike the ball is at
+// his feet. (A contact timed before his run could get there was planned
+// all the same: his clip played where he stood, 1.5 m and more short of
+// the ball, which rolled on; in a match such a winner was held to the
+// meeting until the ball had gone by.)
+TEST_F(AnimatedMeeting, TheEarliestContactIsOneHisRunReaches) {
+    struct Case {
+        float across;  // how far the ball's way passes from him
+        float facing;  // his facing along the pitch: -1 towards the ball
+    };
+    const Case cases[] = {{3.0f, -1.0f}, {8.0f, -1.0f}, {6.0f, 1.0f}};
+    for (const Case& c : cases) {
+        Ai::Ball& ball = m_match.GameRef().GetBall();
+        BallPhysics& physics = ball.GetPhysics();
+        ball.PlaceAt(Vector3(-12.0f, 0.108f, c.across, 1.0f));
+        m_player->PlaceWithMotion(Vector3(0.0f, 0.0f, 0.0f, 1.0f), Vector3(c.facing, 0.0f, 0.0f, 0.0f), 0);
+        m_match.Run(1);
+        BallLaunch launch;
+        launch.SetupGroundPass(physics, BallVec(14.0f, 0.0f, c.across, 1.0f), 2.2f, BallVec(), 0);
+        ball.Kick(nullptr, launch);
+        m_match.Run(1);
+        ball.GetLastTouchers().Clear();
+        Ai::BallTrajectoryCache::InvalidateAll();
+        auto* action = new TestOneTime(m_player);
+        action->SetRequestKind(4);
+        action->UseTrajectory(PredictionEntries(physics));
+        action->AddReference();
+        ASSERT_TRUE(action->RequestContactMotion()) << c.across;
+        const Vector3 contact = action->GetContactPoint();
+        const float ahead = action->GetContactTime() - Ai::GetAiTime();
+        const float way = std::hypot(contact.x, contact.z);
+        // No sprint gets there faster than its straight run at top speed.
+        EXPECT_GE(ahead, way / m_player->GetMaxSpeed()) << c.across;
+        m_player->StartAction(action);
+        float atStrike = -1.0f;
+        for (int32_t f = 0; f < 400 && m_player->GetCurrentAction() == action; ++f) {
+            const bool struck = action->IsStruck();
+            const BallVec b = physics.GetPosition();
+            const Vector3 p = m_player->GetPosition();
+            m_match.Run(1);
+            if (!struck && action->IsStruck()) atStrike = std::hypot(b.x - p.x, b.z - p.z);
+        }
+        EXPECT_EQ(action->strikes, 1) << c.across;
+        // The ball at his feet when his motion strikes it.
+        EXPECT_GE(atStrike, 0.0f) << c.across;
+        EXPECT_LT(atStrike, 1.0f) << c.across;
+        m_player->FinishAction();
+        action->ReleaseReference();
+        ball.GetLastTouchers().Clear();
+        Ai::BallTrajectoryCache::InvalidateAll();
+    }
+}
+
+}  // namespace

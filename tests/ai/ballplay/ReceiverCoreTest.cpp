@@ -347,6 +347,36 @@ TEST_F(CoreInMatch, AnEntryFollowsItsActionAcrossItsNewPlans) {
     }
 }
 
+// The only entry, following its player's own action, released when another
+// action's motion takes over: the reception goes on without it (its team is
+// planned again in the same update) rather than stopping and starting anew.
+// (Stopped for want of entries, it was started again in the same frame: in
+// a scramble of tackles and bodies, one more start in a run of them.)
+TEST_F(CoreInMatch, ALoneEntryWhoseActionEndsLeavesTheReceptionGoing) {
+    Ai::Player& player = P(1, 8);
+    Core().Stop();
+    Core().Start();
+    auto* action = new EntryAction(&player, false);
+    player.StartAction(action);
+    test::RunningPlan first(&player, 2.0f);
+    first.Run();
+    Receiver* entry = AddEntry(1, player, 1.0f);
+    entry->TakeMotionPlan();
+    ASSERT_TRUE(entry->HasFlag(Receiver::kOwnMotion));
+    entry->CheckMotionPlan();
+    player.StartAction(new EntryAction(&player, false));
+    test::RunningPlan second(&player, 2.0f);
+    second.Run();
+    const int32_t starts = Core().GetStartCount(), stops = Core().GetStopCount();
+    Core().ReleaseDueEntries();
+    EXPECT_EQ(Core().GetEntry(1), nullptr);
+    EXPECT_TRUE(Core().IsActive());
+    EXPECT_EQ(Core().GetStopCount(), stops);
+    EXPECT_EQ(Core().GetStartCount(), starts);
+    Core().Stop();
+    while (player.GetCurrentAction()) player.FinishAction();
+}
+
 // Releasing an entry whose own action gives the entry back again while it
 // finishes: the inner release completes, the outer one stops, nothing is
 // used after its deletion (the sanitizer run sees it). A missing entry's

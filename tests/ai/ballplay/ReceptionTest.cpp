@@ -510,6 +510,58 @@ TEST_F(AnimatedReception, ALooseBallRollingSlowlyHasOneWinnerWhoPlaysIt) {
     }
 }
 
+// Shots the keeper lets go, claiming the ball for the miss he decides on
+// (one over the bar, one into the far corner beyond his reach): the
+// reception is not started again and again while the ball flies on. (His
+// claim gave his entry up, the reception stopped with no entry left and
+// started anew the next frame with the same keeper as its only entry, who
+// claimed it again or followed his miss's motion until it was replaced: a
+// start every frame or two until the ball was out.)
+TEST_F(AnimatedReception, AKeeperWhoLetsAShotGoIsNotMadeItsEntryAgainAndAgain) {
+    struct Case {
+        const char* what;
+        float from, side;       // the shot: metres out, across the pitch
+        float across, elevation, speed;  // its aim across the line, its elevation (degrees) and m/s
+        float keeperOut;        // the keeper's metres out, in the middle of his goal
+    };
+    const Case cases[] = {{"over the bar", 22.0f, 0.0f, 1.9f, 15.0f, 32.0f, 4.2f},
+                          {"into the far corner", 8.7f, -7.6f, -3.0f, 12.2f, 28.0f, 1.9f}};
+    for (const Case& c : cases) {
+        const OwnGoalEnd g = ClearOwnGoalEnd(0.0f);
+        const float line = g.line, end = g.end;
+        Ai::Player* keeper = g.keeper;
+        ASSERT_NE(keeper, nullptr);
+        keeper->SetPosition(Vector3(line - end * c.keeperOut, 0.0f, 0.0f, 1.0f));
+        Ai::Player& shooter = P(1, 9);
+        const Vector3 from(line - end * c.from, 0.108f, c.side, 1.0f);
+        shooter.SetPosition(from - Vector3(end * 0.5f, 0.108f, 0.0f, 0.0f));
+        m_match->Run(1);
+        const Vector3 aim(line, 0.108f, c.across, 1.0f);
+        const float dx = aim.x - from.x, dz = aim.z - from.z, run = std::hypot(dx, dz);
+        auto* strike = new Ai::PaShot(&shooter);
+        strike->AddReference();
+        const float up = std::sin(c.elevation * 0.01745329f), along = std::cos(c.elevation * 0.01745329f);
+        Kick(from, Vector3(c.speed * along * dx / run, c.speed * up, c.speed * along * dz / run, 0.0f), strike);
+        ASSERT_TRUE(BallRef().WillGoOut()) << c.what;
+        const int32_t starts = Core().GetStartCount();
+        bool letGo = false;
+        for (int32_t frame = 0; frame < 3 * 60 && !BallRef().IsOutOfPlay(); ++frame) {
+            m_match->Run(1);
+            const Ai::PlayerAction* action = keeper->GetCurrentAction();
+            if (action && action->IsA(Ai::CLASS_PAKEEPERMISS)) letGo = true;
+            if (BallRef().GetLastPlayedBy() != &shooter) break;
+        }
+        EXPECT_TRUE(letGo) << c.what;
+        // The start his claim gives (and one for a ball off the frame) at most.
+        EXPECT_LE(Core().GetStartCount() - starts, 2) << c.what;
+        strike->ReleaseReference();
+        Core().Stop();
+        keeper->FinishAction();
+        BallRef().SetHolder(nullptr);
+        m_match->Run(1);
+    }
+}
+
 // ---- Plans ------------------------------------------------------------------------
 
 TEST_F(Reception, AShotGoingWideNearTheGoalGivesNoCandidates) {
