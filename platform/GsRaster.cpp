@@ -16,6 +16,13 @@
 namespace platform {
 namespace {
 
+// The Gouraud colour's four channels where a span starts, `dx` pixels along
+// its row from the triangle's set-up.
+GsLanes4 SpanStartColour(const int64_t* a, const int64_t* stepX, int64_t dx) {
+    return GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
+                      int32_t(a[3] + stepX[3] * dx));
+}
+
 using i128 = __int128;
 
 int64_t FloorDiv(i128 num, i128 den) {
@@ -203,8 +210,7 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
     int64_t z = a[4] + stepX[4] * dx;
     GsLanes4 colour{};
     if (!kFlat && lanes)
-        colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
-                            int32_t(a[3] + stepX[3] * dx));
+        colour = SpanStartColour(a, stepX, dx);
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     for (int x = x0; x <= x1; x += 4) {
         const int n = std::min(4, x1 - x + 1);
@@ -362,8 +368,7 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
     int64_t z = a[4] + stepX[4] * dx;
     GsLanes4 colour{};
     if (!kFlat && lanes)
-        colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
-                            int32_t(a[3] + stepX[3] * dx));
+        colour = SpanStartColour(a, stepX, dx);
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     const GsLanes4 laneStep8 = GsLanesAdd(laneStep4, laneStep4);
     for (int x = x0; x <= x1; x += 8) {
@@ -534,8 +539,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
     // bits, so they step side by side from the span's first pixel.
     GsLanes4 colour{};
     if (!kFlat && lanes)
-        colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
-                            int32_t(a[3] + stepX[3] * dx));
+        colour = SpanStartColour(a, stepX, dx);
     for (int x = x0; x <= x1; ++x) {
         if (kSimple && ((x - x0) & 3) == 0 && x + 4 <= x1) p.Prefetch(row, x + 4);
         const GsPixelPipe::Spot at = p.At<kSimple>(row, x);

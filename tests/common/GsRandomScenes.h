@@ -14,6 +14,16 @@ class GsChip;
 
 namespace test {
 
+// A texel's or pixel's pattern from its place and a salt: well spread bits
+// that differ from neighbour to neighbour, so a path that reads or writes
+// the wrong place shows.
+inline uint32_t Noise(uint32_t x, uint32_t y, uint32_t salt) {
+    uint32_t v = (x * 73856093u) ^ (y * 19349663u) ^ (salt * 83492791u);
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    return v ^ (v >> 15);
+}
+
 // Draws scene `index` on the chip (reset first) and answers its digest.
 uint64_t DrawRandomScene(platform::GsChip& chip, uint32_t index);
 

@@ -13,6 +13,7 @@
 #include "platform/Gs.h"
 #include "platform/GsRegs.h"
 #include "tests/common/GifPackets.h"
+#include "tests/common/GsRandomScenes.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ struct Layout {
 // still never meet).
 constexpr Layout kApart{1, 16}, kInterleaved{2, 1};
 constexpr uint32_t kTexturePage = 40;
-
-uint32_t Noise(uint32_t x, uint32_t y, uint32_t salt) {
-    uint32_t v = (x * 73856093u) ^ (y * 19349663u) ^ (salt * 83492791u);
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    return v ^ (v >> 15);
-}
 
 // The blend's terms (A, B, C, D, FIX), PABE, COLCLAMP and FBA.
 struct Blend {

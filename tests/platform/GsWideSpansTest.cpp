@@ -28,13 +28,6 @@ constexpr uint32_t kFbw = 2;  // 128 pixels
 constexpr uint32_t kRows = 96;
 constexpr uint32_t kDepthPage = 16, kTexturePage = 40;
 
-uint32_t Noise(uint32_t x, uint32_t y, uint32_t salt) {
-    uint32_t v = (x * 73856093u) ^ (y * 19349663u) ^ (salt * 83492791u);
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    return v ^ (v >> 15);
-}
-
 struct State {
     std::string name;
     bool textured = true, gouraud = true, linear = true, fog = true, blend = false;
