@@ -76,8 +76,11 @@ Player* TrThrowIn::ChooseTaker() const {
     const float third = PitchLength() / 3.0f, x = GetSpot().x;
     const bool ownThird = team->GetPitchEnd() == 1 ? x > third : x < -third;
     const int32_t line = ownThird ? 0 : 1;
-    Player* taker = Outermost(line);
-    return taker ? taker : Outermost(1 - line);
+    if (Player* taker = Outermost(line)) return taker;
+    if (Player* taker = Outermost(1 - line)) return taker;
+    // Nobody seated in the back or middle line (a side without a shape, or
+    // one that lost them): a throw-in without a taker would never be taken.
+    return TrSetPiece::ChooseTaker();
 }
 
 void TrThrowIn::FillMiddleThird(Player** options, bool markers) const {

@@ -95,6 +95,8 @@
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/MatchEvents.h"
 #include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
+#include "ai/teamplay/FormationCatalogue.h"
 #include "core/EventManager.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
@@ -110,8 +112,10 @@ protected:
             gStatsDatabase.SelectDataSet(0, 1);
             gStatsDatabase.LoadDataForOutgame();
         }
-        gMatchData.LoadHomeTeamFullData(0);
-        gMatchData.LoadAwayTeamFullData(1);
+        // The formations start-up reads, and the squads as the front end
+        // leaves them: loaded, seated in their formations.
+        if (gFormationCatalogue.GetFormationCount() == 0) ReadFormations();
+        gMatchManager.InitTeams(0, 1);
         // The front end's stadium: the first, by day.
         if (Stadiums::m_instance == nullptr) Stadiums::Create();
         gMatchData.settings.timeOfDay = MatchSettings::TimeOfDayType{};

@@ -498,6 +498,26 @@ TEST_F(Restarts, AnInjuredOutermostDefenderStillThrows) {
     outermost->SetHurt(false);
 }
 
+// A side with nobody seated in its back or middle line (no shape read, or
+// players lost) still has a thrower: a throw-in with none was never taken,
+// and play went on with the ball off the pitch, out again at once.
+TEST_F(Restarts, AThrowInWithNobodyInTheBackOrMiddleLineStillHasATaker) {
+    Ai::TeamFormation* formation = T(0).GetFormation();
+    for (int32_t line = 0; line < 2; ++line) {
+        formation->GetLine(line).ClearManagement();
+        formation->GetLine(line).ClearAllSlots();
+    }
+    ASSERT_EQ(formation->GetOutermostPlayerOnSide(0, 36.0f), nullptr);
+    ASSERT_EQ(formation->GetOutermostPlayerOnSide(1, 36.0f), nullptr);
+    EnterDirectly(Ai::CLASS_GSTHROWIN, 0, 20.0f, 36.5f);
+    auto* role = RoleOf<Ai::TrThrowIn>(0, Ai::CLASS_TRTHROWIN);
+    ASSERT_NE(role, nullptr);
+    const Ai::Player* taker = role->GetSetPieceTaker();
+    ASSERT_NE(taker, nullptr);
+    EXPECT_FALSE(taker->IsKeeper());
+    EXPECT_EQ(taker->GetTeam(), &T(0));
+}
+
 // For a human thrower the straight-in option is highlighted first and the
 // highlight follows the arrow once it turns more than 0.629 rad off him.
 TEST_F(Restarts, TheHighlightFollowsTheArrow) {
