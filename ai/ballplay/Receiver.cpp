@@ -263,7 +263,10 @@ void Receiver::SetControlAction(PaOneTime* action) {
 
 void Receiver::ReleaseControlAction() {
     if (!m_pControlAction) {
-        if (m_pPlayer) m_pPlayer->RequestMovement(0.0f, 0, 0, 0);
+        // Stops a player who is moving for the reception; one whose own
+        // action plays his motion (a shot block's lunge, a tackle) keeps it:
+        // the stand would replace it in the motion unit at once.
+        if (m_pPlayer && !m_pPlayer->GetCurrentAction()) m_pPlayer->RequestMovement(0.0f, 0, 0, 0);
         return;
     }
     m_pControlAction->ReleaseReference();
