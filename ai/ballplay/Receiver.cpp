@@ -263,10 +263,10 @@ void Receiver::SetControlAction(PaOneTime* action) {
 
 void Receiver::ReleaseControlAction() {
     if (!m_pControlAction) {
-        // Stops a player who is moving for the reception; one whose own
-        // action plays his motion (a shot block's lunge, a tackle) keeps it:
-        // the stand would replace it in the motion unit at once.
-        if (m_pPlayer && !m_pPlayer->GetCurrentAction()) m_pPlayer->RequestMovement(0.0f, 0, 0, 0);
+        // Stops a player who is moving for the reception; one tied up by a
+        // shot block or a tackle keeps his motion: the stand would replace
+        // his lunge in the motion unit the frame after it started.
+        if (m_pPlayer && !reception::IsTackledOrBlockingShot(m_pPlayer)) m_pPlayer->RequestMovement(0.0f, 0, 0, 0);
         return;
     }
     m_pControlAction->ReleaseReference();
