@@ -269,10 +269,8 @@ TEST_F(AnimatedDefending, DueShotReactionsPlayTheirMotionsAndEnd) {
 
 // A low shot (at his thighs) struck past a defender standing still on its
 // way, his block reaction forced and due after the disc's delay: a ball
-// passing within 0.3 m of him on either side, or 0.5 m on the side his
-// lunge stretches to, comes off him and no longer runs on at the goal at
-// the shot's pace. (His lunge always stretches the same leg: a ball 0.5 m
-// to his other side goes by.)
+// passing within 0.3 m of him on either side, or 0.5 m, comes off him and
+// no longer runs on at the goal at the shot's pace.
 TEST_F(AnimatedDefending, AShotIntoADefendersPathComesOffHim) {
     ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
     block.modifier = 1.0f;
