@@ -389,13 +389,12 @@ void TackleChallenge::KnockBall() {
         distance = tackle_rules::KnockDistance(record.values[4], record.values[5], Ground(from - goalCentre).Length(),
                                                pitch ? pitch->GetLength() : 105.0f, ballSpeed, cosine);
     }
-    if (!tackler->IsKeeper()) {
-        // The knock runs on well past its point: its whole run counts.
-        const Team* team = tackler->GetTeam();
-        if (const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr)
-            direction = tackle_rules::AwayFromOwnGoal(from, direction, kOwnGoalReach, goal->GetGoalLineX(),
-                                                      0.5f * goal->GetMouthWidth());
-    }
+    // The knock runs on well past its point: its whole run counts. A keeper
+    // whose tackle has no record knocks along his facing too.
+    const Team* team = tackler->GetTeam();
+    if (const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr)
+        direction = tackle_rules::AwayFromOwnGoal(from, direction, kOwnGoalReach, goal->GetGoalLineX(),
+                                                  0.5f * goal->GetMouthWidth());
     const Vector3 target = from + direction * distance;
     delete m_pKnock;
     m_pKnock = new BallLaunch;

@@ -74,7 +74,7 @@ float GroundBearing(const Vector3& v);
 // same reference when the ball travels, lies inside the range and within 27
 // degrees of the record's own bearing; else the record's own bearing.
 float KnockBearing(const float record[3], float travelBearing, bool travelling);
-// An outfield tackler's knock along `direction` from `from` that would run
+// A tackler's knock along `direction` from `from` that would run
 // into his own goal mouth (its line crossing his goal line, at goalLineX,
 // within `reach` metres and within a metre of the posts, halfMouth either
 // side of the middle) is turned beyond the nearer post: nobody pokes the ball
