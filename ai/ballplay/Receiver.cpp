@@ -263,7 +263,11 @@ void Receiver::SetControlAction(PaOneTime* action) {
 
 void Receiver::ReleaseControlAction() {
     if (!m_pControlAction) {
-        if (m_pPlayer) m_pPlayer->RequestMovement(0.0f, 0, 0, 0);
+        // Stops a player who is moving for the reception; one blocking a
+        // shot keeps his lunge: the stand would replace it in the motion
+        // unit the frame after it started.
+        const PlayerAction* action = m_pPlayer ? m_pPlayer->GetCurrentAction() : nullptr;
+        if (m_pPlayer && !(action && action->IsA(CLASS_PASHOTBLOCK))) m_pPlayer->RequestMovement(0.0f, 0, 0, 0);
         return;
     }
     m_pControlAction->ReleaseReference();

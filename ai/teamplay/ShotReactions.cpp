@@ -87,8 +87,9 @@ bool IsGroundPassStrike(const Player* striker) {
     return action && action->IsA(CLASS_PAGROUNDPASS);
 }
 
-// Whether the ball's planned path passes the point at a blockable height.
-bool PathPassesAtBlockHeight(const Vector3& point) {
+// Where the ball's planned path, still ahead of it, passes nearest the
+// point; false when it has already gone by.
+bool NearestPathPoint(const Vector3& point, Vector3& out) {
     Ball* ball = reception::GetBall();
     if (!ball) return false;
     const BallPhysics& physics = ball->GetPhysics();
@@ -96,8 +97,14 @@ bool PathPassesAtBlockHeight(const Vector3& point) {
     float distance = 0.0f;
     physics.FindClosestSample(BallVec(point.x, point.y, point.z, 1.0f), &sample, &distance, true);
     if (sample < physics.CurrentSample() || sample > physics.LastValidSample()) return false;
-    const float height = reception::SamplePoint(sample).y;
-    return height >= kLowestBlock && height <= kHighestBlock;
+    out = reception::SamplePoint(sample);
+    return true;
+}
+
+// Whether the ball's planned path passes the point at a blockable height.
+bool PathPassesAtBlockHeight(const Vector3& point) {
+    Vector3 passing;
+    return NearestPathPoint(point, passing) && passing.y >= kLowestBlock && passing.y <= kHighestBlock;
 }
 
 }  // namespace
@@ -225,8 +232,13 @@ void PaShotReaction::Enter() {
         accepted = ValidatePlan(*plan) && SubmitPlan(*plan);
         if (accepted) {
             KeepPlanRef(plan);
-            // It never plays for the ball.
-            Interrupt(1);
+            // Submitted here: the one-shot entry below must not submit it a
+            // second time (the plan would keep a pending reference for good).
+            m_bPlanSubmitted = 1;
+            // It never plays for the ball. Only the flag: an interruption
+            // also stands the player still, and that stand would replace the
+            // motion just asked for.
+            m_bInterrupted = 1;
         }
         plan->Release();
     }
@@ -240,6 +252,10 @@ void PaShotBlock::FillMotionRequest(MotionUnit::CServerSidePlan& plan) {
     SetPlanValue(plan, kPlanValueType, kBallPlayPlanShotBlock);
     SetPlanValue(plan, kPlanValueSetPieceDetail, kShotBlockDetail);
     plan.SetCharacterParam(MotionUnit::kParamCharacter, GetPlayer());
+    // Where the ball will pass him: the motion unit stretches the leg on
+    // that side.
+    Vector3 passing;
+    if (NearestPathPoint(GetPlayer()->GetPosition(), passing)) SetPlanBallPoint(plan, passing);
 }
 
 void PaShotProtect::FillMotionRequest(MotionUnit::CServerSidePlan& plan) {

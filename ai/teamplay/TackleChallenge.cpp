@@ -34,6 +34,9 @@ namespace {
 constexpr int32_t kKnockRecordQuery = 4;
 // Slower than this (m/s) the ball has no direction of travel to keep.
 constexpr float kTravelling = 0.1f;
+// A tackle's knock (7 to 10 m to its point at up to 15 m/s) rolls on well
+// beyond it: this far along it, its line counts as reaching the goal.
+constexpr float kOwnGoalReach = 30.0f;
 
 constexpr BodySegment kSegments[kBodySegmentCount] = {
     {1, 4, 0.28f},   {4, 6, 0.10f},   {8, 14, 0.13f},  {19, 23, 0.15f}, {8, 10, 0.07f},
@@ -207,6 +210,24 @@ float KnockBearing(const float record[3], float travelBearing, bool travelling) 
     return inRange && off <= kTravelCone ? t : own;
 }
 
+Vector3 AwayFromOwnGoal(const Vector3& from, const Vector3& direction, float reach, float goalLineX,
+                        float halfMouth) {
+    // Beyond the post by this much, the knock runs out wide of the goal.
+    constexpr float kBeyondPost = 3.0f;
+    // A line this near a post is going in as good as not.
+    constexpr float kPostMargin = 1.0f;
+    const float towards = goalLineX - from.x;
+    if (direction.x * towards <= 0.0f) return direction;
+    const float along = towards / direction.x;  // the metres along the knock to the line
+    if (along > reach) return direction;
+    const float crossing = from.z + direction.z * along;
+    if (std::fabs(crossing) > halfMouth + kPostMargin) return direction;
+    const float side = crossing != 0.0f ? crossing : from.z;
+    const Vector3 post(goalLineX, 0.0f, (side < 0.0f ? -1.0f : 1.0f) * (halfMouth + kBeyondPost), 1.0f);
+    const Vector3 wide = reception::GroundUnit(post - from);
+    return wide.LengthSquared() > 0.0f ? wide : direction;
+}
+
 float InjuryChance(float fatigue, float injuryResistance, int32_t typeIndex) {
     float chance = fatigue * 0.05f + (100.0f - injuryResistance) * 0.05f;
     switch (typeIndex) {
@@ -368,6 +389,12 @@ void TackleChallenge::KnockBall() {
         distance = tackle_rules::KnockDistance(record.values[4], record.values[5], Ground(from - goalCentre).Length(),
                                                pitch ? pitch->GetLength() : 105.0f, ballSpeed, cosine);
     }
+    // The knock runs on well past its point: its whole run counts. A keeper
+    // whose tackle has no record knocks along his facing too.
+    const Team* team = tackler->GetTeam();
+    if (const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr)
+        direction = tackle_rules::AwayFromOwnGoal(from, direction, kOwnGoalReach, goal->GetGoalLineX(),
+                                                  0.5f * goal->GetMouthWidth());
     const Vector3 target = from + direction * distance;
     delete m_pKnock;
     m_pKnock = new BallLaunch;

@@ -74,6 +74,13 @@ float GroundBearing(const Vector3& v);
 // same reference when the ball travels, lies inside the range and within 27
 // degrees of the record's own bearing; else the record's own bearing.
 float KnockBearing(const float record[3], float travelBearing, bool travelling);
+// A tackler's knock along `direction` from `from` that would run
+// into his own goal mouth (its line crossing his goal line, at goalLineX,
+// within `reach` metres and within a metre of the posts, halfMouth either
+// side of the middle) is turned beyond the nearer post: nobody pokes the ball
+// at his own net. Any other knock keeps its direction.
+Vector3 AwayFromOwnGoal(const Vector3& from, const Vector3& direction, float reach, float goalLineX,
+                        float halfMouth);
 // The injury chance in percent for a tackle of the type index (-1 not aimed).
 float InjuryChance(float fatigue, float injuryResistance, int32_t typeIndex);
 // The injury statistic's kind for a tackle of the type index.

@@ -582,10 +582,18 @@ int32_t SetPieceMotionGroup(IQueryPlan& plan) {
     }
 }
 
-CParamIdList* BuildFreeKickRequest(IQueryPlan& plan, const SMotionRecord&) {
+CParamIdList* BuildFreeKickRequest(IQueryPlan& plan, const SMotionRecord& h) {
     const int32_t group = SetPieceMotionGroup(plan);
     CParamIdList* r = NewRequest(plan, 1, 0);
-    Begin(plan, *r, 0, 0, group);
+    // A shot block that names where the ball passes him stretches the leg on
+    // that side: the side from his facing (58), which picks the plain or the
+    // mirrored lunge.
+    const bool side = group == kOutfieldBlock && plan.HasParam(28);
+    CParamIdProposition& p = Begin(plan, *r, 0, side ? 1 : 0, group);
+    if (side) {
+        p.SetValueCriterion(0, 58, 0, 0, WrapAngle(HeadingTo(h, plan.VectorParam(28)) - FacingHeading(h)));
+        p.SetCount(1);
+    }
     return r;
 }
 

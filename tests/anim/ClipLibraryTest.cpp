@@ -185,4 +185,31 @@ TEST_F(ClipPlayback, ACaughtBallStaysBetweenTheHandsPlainAndMirrored) {
         }
 }
 
+// The shot block's lunge steps out and stretches the leg of its side a fifth
+// of a second in and holds it: the plain clip the right ankle far out to
+// the right (-x), the mirrored one the left ankle to the left, the other
+// foot well short of it.
+TEST_F(ClipPlayback, TheLungeStretchesTheLegOnItsSideAndMirrorsToTheOther) {
+    for (const int frame : {6, 9, 15}) {
+        for (int mirrored = 0; mirrored < 2; ++mirrored) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " mirrored " << mirrored);
+            IAL0_AnimatedSkeleton s;
+            s.SetHierarchy(player);
+            IAL0_Animation* a = IAL0_Animation::Allocate();
+            AL0_QuatAnimationCard* card = Play(s, a, "sbLungeR", frame, mirrored != 0);
+            IAL0_AnimatedSkeleton::BeginAnimationFrame();
+            s.Evaluate(IAL0_AnimatedSkeleton::kAbsoluteRoot | IAL0_AnimatedSkeleton::kPlaceRoot, true);
+            // Towards the side the clip plays to: right plain, left mirrored.
+            const float out = mirrored ? 1.0f : -1.0f;
+            const float stretched = out * World(s, mirrored ? 21 : 25).x, other = out * World(s, mirrored ? 25 : 21).x;
+            EXPECT_GT(stretched, 0.7f);
+            EXPECT_LT(other, stretched - 0.5f);
+            IAL0_AnimatedSkeleton::EndAnimationFrame();
+            s.SetCard(nullptr);
+            card->Destroy();
+            IAL0_Animation::Free(a);
+        }
+    }
+}
+
 }  // namespace

@@ -969,11 +969,15 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
             pelvis = 0.9f - 0.08f * w;
             lead = kind == "hook" ? V(ss * 0.35f * w, 0.05f * w, reach * w) : V(0, 0.1f * w * (kind == "block"), reach * w);
         } else if (kind == "lunge") {
-            // Into a shot's path: low, the leg on the side stretched out
-            // across it, then back up.
-            const float w = std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
-            pelvis = 0.93f - 0.28f * w, roll = -ss * 10 * w;
-            lead = V(ss * 0.45f * w, 0.04f * w, 0.25f * w);
+            // Into a shot's path: a quick step to the side, low, the leg on
+            // that side stretched out across the ball's way a little off the
+            // ground, held while the ball comes, then back up where he landed.
+            // A shot is on him a few tenths of a second after it is struck:
+            // the stretch is full a fifth of a second in.
+            const float out = Smooth(t / 0.2f) * (1 - Smooth((t - 0.6f) / 0.4f));
+            travel = V(ss * 0.3f * Smooth(t / 0.2f), 0, 0);
+            pelvis = 0.93f - 0.25f * out, roll = -ss * 10 * out;
+            lead = V(ss * 0.5f * out, 0.15f * out, 0.15f * out);
         } else if (kind == "stumble") {
             const float w = std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
             travel = V(0, 0, 0.8f * Smooth(t / duration)), pelvis = 0.93f - 0.25f * w, pitch = 35 * w;
@@ -1016,7 +1020,8 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
         }
         // A blocker keeps his arms in, behind him.
         if (kind == "lunge")
-            for (ArmPose& a : p.arm) a.abduct = 8, a.swing = -25 * std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
+            for (ArmPose& a : p.arm)
+                a.abduct = 8, a.swing = -25 * Smooth(t / 0.2f) * (1 - Smooth((t - 0.6f) / 0.4f));
     }
     // A tackle meets the ball at its contact frame with a release (type 2):
     // the tackle action's strike knocks the ball there.

@@ -23,7 +23,10 @@
 #include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/TeamSituation.h"
+#include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionGroups.h"
+#include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionTrack.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "ball/BallLaunch.h"
 #include "tests/ai/ballplay/AnimationLayerUp.h"
@@ -266,10 +269,8 @@ TEST_F(AnimatedDefending, DueShotReactionsPlayTheirMotionsAndEnd) {
 
 // A low shot (at his thighs) struck past a defender standing still on its
 // way, his block reaction forced and due after the disc's delay: a ball
-// passing within 0.3 m of him on either side, or 0.5 m on the side his
-// lunge stretches to, comes off him and no longer runs on at the goal at
-// the shot's pace. (His lunge always stretches the same leg: a ball 0.5 m
-// to his other side goes by.)
+// passing within 0.3 m of him on either side, or 0.5 m, comes off him and
+// no longer runs on at the goal at the shot's pace.
 TEST_F(AnimatedDefending, AShotIntoADefendersPathComesOffHim) {
     ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
     block.modifier = 1.0f;
@@ -306,6 +307,68 @@ TEST_F(AnimatedDefending, AShotIntoADefendersPathComesOffHim) {
         EXPECT_EQ(blocker, &p) << c.fromBall << " " << c.offLine;
         const BallVec v = ball.GetPhysics().GetVelocity();
         EXPECT_LT(-m_sign * v.x, 15.0f) << c.fromBall << " " << c.offLine;
+        p.FinishAction();
+        P(1, 9).FinishAction();
+        m_match.Run(1);
+    }
+}
+
+// Shots past a defender 8 m out, 0.5 to 1 m to either side of him: his block,
+// due at once, plays the lunge on the side the ball's way passes him as he
+// faces when it starts (mirrored for his left), and the lunge plays on for a
+// quarter of a second at least (until the ball has met him) while he is a
+// candidate of the ball's reception, which used to stand him still at once.
+TEST_F(AnimatedDefending, TheLungeStretchesToTheSideTheShotPassesAndPlaysOn) {
+    ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
+    block.modifier = 1.0f;
+    block.skillRelated = 0;
+    block.minDelay = 0.05f;
+    block.delayRange = 0.0f;
+    const int32_t lunge = MotionUnit::FindMotionGroup("ACTION_OUTFIELD_BLOCK");
+    for (const float offLine : {-1.0f, -0.75f, -0.5f, 0.5f, 0.75f, 1.0f}) {
+        Ball& ball = m_match.GameRef().GetBall();
+        ball.SetHolder(nullptr);
+        P(1, 9).SetPosition(FromHomeGoal(30.5f, 0.0f));
+        ball.PlaceAt(FromHomeGoal(30.0f, 0.0f) + Vector3(0.0f, 0.11f, 0.0f, 0.0f));
+        ball.SetHolder(&P(1, 9));
+        Player& p = Defender(4, 8.0f, offLine);
+        p.PlaceWithMotion(p.GetPosition(), p.GetOrientation(), 0);
+        p.SetTargetPosition(p.GetPosition(), 0.0f);
+        ball.SetHolder(nullptr);
+        Shoot(22.0f, 3.5f);
+        CpuShotReaction::NotifyShot(&P(1, 9));
+        ASSERT_EQ(p.GetShotReactionSchedule().index, kShotReactionBlock) << offLine;
+        int32_t started = -1, lunging = 0;
+        bool mirrored = false;
+        float passingLeft = 0.0f;
+        for (int32_t frame = 0; frame < 40; ++frame) {
+            m_match.Run(1);
+            const PlayerAction* action = p.GetCurrentAction();
+            const MotionUnit::CServerSidePlan* plan = p.GetMotionHandle();
+            if (!action || !action->IsA(CLASS_PASHOTBLOCK) || !plan || plan->motionGroup != lunge) continue;
+            ++lunging;
+            if (started >= 0) continue;
+            started = frame;
+            // Where the ball's way passes him, from his facing as the lunge
+            // starts.
+            const Vector3 facing = reception::GroundUnit(p.GetOrientation());
+            const Vector3 left(facing.z, 0.0f, -facing.x, 0.0f);
+            const Vector3 ahead = reception::BallPosition() - p.GetPosition();
+            const BallVec v = ball.GetPhysics().GetVelocity();
+            const Vector3 way = reception::GroundUnit(Vector3(v.x, 0.0f, v.z, 0.0f));
+            const Vector3 passing = reception::Ground(ahead - way * way.Dot(reception::Ground(ahead)));
+            passingLeft = passing.Dot(left);
+            const MotionUnit::CMotionTrack* track = p.GetMotionTrack();
+            const MotionUnit::CSelectAnim* selection = track ? track->GetSelection() : nullptr;
+            mirrored = selection && selection->motion && selection->motion->IsMirrored();
+        }
+        ASSERT_GE(started, 0) << offLine;
+        // The reception may have run him onto the ball's way: a ball at his
+        // middle has no side to stretch to.
+        if (std::fabs(passingLeft) > 0.2f) {
+            EXPECT_EQ(mirrored, passingLeft > 0.0f) << offLine << " " << passingLeft;
+        }
+        EXPECT_GE(lunging, 15) << offLine;
         p.FinishAction();
         P(1, 9).FinishAction();
         m_match.Run(1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/ballplay/PlanValues.h"
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/ClassRegistry.h"
@@ -17,6 +18,7 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/Tackles.h"
+#include "ai/teamplay/TacklingAnger.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "ball/BallLaunch.h"
@@ -126,6 +128,41 @@ TEST(TackleRules, RanIntoAndKnock) {
 // 0.7 rad about its own bearing 0) and from a keeper's (pi +- 1.1): the
 // ball's own travel is kept inside the range and within 27 degrees of the
 // record's bearing; otherwise, or for a ball at rest, the record's bearing.
+// A knock whose line meets the tackler's own goal mouth (goal line at
+// x = -50, posts 3.66 m either side) within its reach turns beyond the nearer
+// post; one wide of the posts, away from the goal or beyond its reach keeps
+// its way.
+TEST(TackleRules, AKnockNeverRunsAtTheOwnGoal) {
+    const float goalX = -50.0f, halfMouth = 3.66f, reach = 30.0f;
+    struct Case {
+        Vector3 from, direction;
+        bool turned;
+    };
+    const Vector3 toGoal(-1.0f, 0.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {Vector3(-40.0f, 0.0f, 0.0f, 1.0f), toGoal, true},                             // straight at it
+        {Vector3(-40.0f, 0.0f, 4.5f, 1.0f), toGoal, true},                             // by the post
+        {Vector3(-40.0f, 0.0f, 6.0f, 1.0f), toGoal, false},                            // wide of it
+        {Vector3(-40.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), false},   // away
+        {Vector3(-10.0f, 0.0f, 0.0f, 1.0f), toGoal, false},                            // 40 m out
+        {Vector3(-40.0f, 0.0f, 10.0f, 1.0f), reception::GroundUnit(Vector3(-1.0f, 0.0f, -1.0f, 0.0f)), true},
+        {Vector3(-40.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, 1.0f, 0.0f), false},   // across
+    };
+    for (const Case& c : cases) {
+        const Vector3 out = tackle_rules::AwayFromOwnGoal(c.from, c.direction, reach, goalX, halfMouth);
+        EXPECT_NEAR(out.Length(), 1.0f, 1e-4f);
+        if (!c.turned) {
+            EXPECT_NEAR(out.Dot(c.direction), 1.0f, 1e-5f) << c.from.x << " " << c.from.z;
+            continue;
+        }
+        ASSERT_LT(out.x, 0.0f) << c.from.z;  // still towards the line: out behind, not back into play
+        const float crossing = c.from.z + out.z * (goalX - c.from.x) / out.x;
+        EXPECT_NEAR(std::fabs(crossing), halfMouth + 3.0f, 1e-3f) << c.from.z;
+        // The nearer post's side.
+        EXPECT_GE(crossing * (c.from.z + c.direction.z * (goalX - c.from.x) / c.direction.x), 0.0f) << c.from.z;
+    }
+}
+
 TEST(TackleRules, KnockBearing) {
     const float twoPi = 6.2831853f, deg = 3.14159265f / 180.0f;
     const float ahead[3] = {twoPi - 0.7f, 0.7f, 0.0f};
@@ -454,38 +491,60 @@ TEST_F(TacklesInMatch, DiveHasNoTacklerNorNearestContact) {
 // the ball at rest is knocked along the tackler's facing (the record's own
 // bearing) 7 to 10 m by his distance from his own goal, where a tackle
 // without one knocked it 5 m.
-class AnimatedTackles : private test::AnimationLayerUp, public TacklesInMatch {};
+class AnimatedTackles : private test::AnimationLayerUp, public TacklesInMatch {
+protected:
+    // A contest pair a tackle left behind names this match's players: a
+    // match ends through a state change, which stops it, but this one ends
+    // in open play, and the next test's first state change would stop it on
+    // players long gone.
+    void TearDown() override {
+        TacklingAnger::GetInstance().Stop();
+        TacklesInMatch::TearDown();
+    }
+    // A home block tackle on the away dribbler 0.8 m ahead of the tackler
+    // along `facing`, struck: the tackle, its knock made.
+    PaBlockTackle* StrikeBlock(const Vector3& at, const Vector3& facing) {
+        Player& tackler = P(0, 6);
+        Player& dribbler = P(1, 6);
+        Ball& ball = m_match.GameRef().GetBall();
+        const Vector3 victim = at + facing * 0.8f;
+        const Vector3 ballAt = at + facing * 1.1f + Vector3(0.0f, 0.1f, 0.0f, 0.0f);
+        dribbler.SetPosition(victim);
+        tackler.SetPosition(at);
+        tackler.SetOrientation(facing);
+        ball.PlaceAt(ballAt);
+        ball.SetHolder(&dribbler);
+        MotionUnit::CServerSidePlan* plan = CreatePlan(&tackler);
+        plan->AddReference();
+        SetPlanValue(*plan, kPlanValueType, kBallPlayPlanTackle);
+        SetPlanValue(*plan, kPlanValueSelection, 24);
+        SetPlanTargetCharacter(*plan, &dribbler);
+        SetPlanBallPoint(*plan, ballAt);
+        SetPlanPoint(*plan, dribbler.GetPosition());
+        EXPECT_TRUE(ValidatePlan(*plan));
+        SubmitPlan(*plan);
+        plan->Release();
+        m_match.Run(1);
+        auto* tackle = new PaBlockTackle(&tackler, &dribbler);
+        tackler.StartAction(tackle);
+        tackle->Strike();
+        return tackle;
+    }
+    // Where the knock sends the ball, on the ground.
+    static Vector3 KnockPoint(const BallLaunch& knock) {
+        return Vector3(knock.start.x + knock.offset.x, 0.0f, knock.start.z + knock.offset.z, 1.0f);
+    }
+};
 
 TEST_F(AnimatedTackles, TheBlocksKnockFollowsItsRecord) {
     Player& tackler = P(0, 6);
-    Player& dribbler = P(1, 6);
-    Ball& ball = m_match.GameRef().GetBall();
-    dribbler.SetPosition(Vector3(10.0f, 0.0f, 5.0f, 1.0f));
-    tackler.SetPosition(Vector3(9.2f, 0.0f, 5.0f, 1.0f));
-    tackler.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
-    ball.PlaceAt(Vector3(10.3f, 0.1f, 5.0f, 1.0f));
-    ball.SetHolder(&dribbler);
-    MotionUnit::CServerSidePlan* plan = CreatePlan(&tackler);
-    plan->AddReference();
-    SetPlanValue(*plan, kPlanValueType, kBallPlayPlanTackle);
-    SetPlanValue(*plan, kPlanValueSelection, 24);
-    SetPlanTargetCharacter(*plan, &dribbler);
-    SetPlanBallPoint(*plan, Vector3(10.3f, 0.1f, 5.0f, 1.0f));
-    SetPlanPoint(*plan, dribbler.GetPosition());
-    ASSERT_TRUE(ValidatePlan(*plan));
-    SubmitPlan(*plan);
-    plan->Release();
-    m_match.Run(1);
+    PaBlockTackle* tackle = StrikeBlock(Vector3(9.2f, 0.0f, 5.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f));
     ASSERT_NE(tackler.GetMotionHandle(), nullptr);
     ASSERT_EQ(tackler.GetMotionHandle()->motionGroup, MotionUnit::FindMotionGroup("ACTION_TACKLE_BLOCK"));
-    auto* tackle = new PaBlockTackle(&tackler, &dribbler);
-    tackler.StartAction(tackle);
-    tackle->Strike();
     const BallLaunch* knock = tackle->GetChallenge().GetKnock();
     ASSERT_NE(knock, nullptr);
     const Vector3 from = tackler.GetPosition();
-    const Vector3 to(knock->start.x + knock->offset.x, 0.0f, knock->start.z + knock->offset.z, 1.0f);
-    const Vector3 along = to - Vector3(from.x, 0.0f, from.z, 1.0f);
+    const Vector3 along = KnockPoint(*knock) - Vector3(from.x, 0.0f, from.z, 1.0f);
     const float goalX = m_match.GameRef().GetTeam(0)->GetOwnGoal()->GetGoalLineX();
     const float fromGoal = std::hypot(from.x - goalX, from.z);
     const float expected =
@@ -496,6 +555,34 @@ TEST_F(AnimatedTackles, TheBlocksKnockFollowsItsRecord) {
     const Vector3 facing = tackler.GetOrientation();  // as his motion turned him
     EXPECT_NEAR((along.x * facing.x + along.z * facing.z) / along.Length(), 1.0f, 1e-3f);
     tackler.FinishAction();
+}
+
+// A defender tackling with his back to play, 10 m out and facing his own
+// goal: his knock (along his facing) used to run into his own net at 13 to
+// 15 m/s; it now goes beyond the nearer post, out for a corner at worst.
+TEST_F(AnimatedTackles, AKnockTowardsTheTacklersOwnGoalGoesBeyondThePost) {
+    Player& tackler = P(0, 6);
+    const PitchGoal* goal = m_match.GameRef().GetTeam(0)->GetOwnGoal();
+    ASSERT_NE(goal, nullptr);
+    const float goalX = goal->GetGoalLineX();
+    const float in = goalX < 0.0f ? 1.0f : -1.0f;  // from the goal line into the pitch
+    const float halfMouth = 0.5f * goal->GetMouthWidth();
+    for (const float z : {1.0f, -1.5f, 0.0f}) {
+        const Vector3 at(goalX + in * 10.0f, 0.0f, z, 1.0f);
+        PaBlockTackle* tackle = StrikeBlock(at, Vector3(-in, 0.0f, 0.0f, 0.0f));
+        const BallLaunch* knock = tackle->GetChallenge().GetKnock();
+        ASSERT_NE(knock, nullptr) << z;
+        const Vector3 from = tackler.GetPosition();
+        const Vector3 along = reception::GroundUnit(KnockPoint(*knock) - from);
+        ASSERT_GT(along.x * -in, 0.0f) << z;  // still towards the line: behind, not back into play
+        const float crossing = from.z + along.z * (goalX - from.x) / along.x;
+        EXPECT_GT(std::fabs(crossing), halfMouth + 2.0f) << z;
+        if (z != 0.0f) {
+            EXPECT_GT(crossing * z, 0.0f) << z;  // beyond the nearer post
+        }
+        tackler.FinishAction();
+        m_match.Run(1);
+    }
 }
 
 // A tackle started against a player on the ball: its strike knocks the ball
