@@ -59,6 +59,19 @@ private:
 class CoreInMatch : public test::ReceptionFixture {
 protected:
     CoreInMatch() : ReceptionFixture(5, 30, true) {}
+
+    // A new reception with one entry, on side 1, that follows the player's
+    // own action's motion (`first`, made current here).
+    Receiver* EntryFollowingOwnAction(Ai::Player& player, test::RunningPlan& first) {
+        Core().Stop();
+        Core().Start();
+        player.StartAction(new EntryAction(&player, false));
+        first.Run();
+        Receiver* entry = AddEntry(1, player, 1.0f);
+        entry->TakeMotionPlan();
+        entry->CheckMotionPlan();
+        return entry;
+    }
 };
 
 // Within one frame on the ground the primary entry wins, else the current
@@ -324,16 +337,9 @@ TEST_F(CoreInMatch, AnEntryLeftWithATimedActionWinsAndFetchesTheBallAtRest) {
 TEST_F(CoreInMatch, AnEntryFollowsItsActionAcrossItsNewPlans) {
     Ai::Player& player = P(1, 8);
     for (bool sameAction : {true, false}) {
-        Core().Stop();
-        Core().Start();
-        auto* action = new EntryAction(&player, false);
-        player.StartAction(action);
         test::RunningPlan first(&player, 2.0f);
-        first.Run();
-        Receiver* entry = AddEntry(1, player, 1.0f);
-        entry->TakeMotionPlan();
+        Receiver* entry = EntryFollowingOwnAction(player, first);
         ASSERT_TRUE(entry->HasFlag(Receiver::kOwnMotion));
-        entry->CheckMotionPlan();
         if (!sameAction) player.StartAction(new EntryAction(&player, false));
         test::RunningPlan second(&player, 2.0f);
         second.Run();
@@ -354,16 +360,9 @@ TEST_F(CoreInMatch, AnEntryFollowsItsActionAcrossItsNewPlans) {
 // a scramble of tackles and bodies, one more start in a run of them.)
 TEST_F(CoreInMatch, ALoneEntryWhoseActionEndsLeavesTheReceptionGoing) {
     Ai::Player& player = P(1, 8);
-    Core().Stop();
-    Core().Start();
-    auto* action = new EntryAction(&player, false);
-    player.StartAction(action);
     test::RunningPlan first(&player, 2.0f);
-    first.Run();
-    Receiver* entry = AddEntry(1, player, 1.0f);
-    entry->TakeMotionPlan();
+    Receiver* entry = EntryFollowingOwnAction(player, first);
     ASSERT_TRUE(entry->HasFlag(Receiver::kOwnMotion));
-    entry->CheckMotionPlan();
     player.StartAction(new EntryAction(&player, false));
     test::RunningPlan second(&player, 2.0f);
     second.Run();
