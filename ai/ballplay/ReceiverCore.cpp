@@ -1251,7 +1251,17 @@ void ReceiverPrivateCore::LockWinner() {
     if (winner && winner->m_committed) {
         Commit(winner, 0.1f);
         m_state.letRunOut = 1;
+        return;
     }
+    // The lock is a served first touch's contact phase: it starts on the
+    // entry's next update. Nothing else starts a touch still waiting, so
+    // a locked winner only watched the ball come until the reception was
+    // started again. A pass or a shot keeps its own timing, and an action
+    // already running (a keeper's save his role started) its own phase.
+    const Player* player = winner ? winner->GetPlayer() : nullptr;
+    PaOneTime* action = winner ? winner->GetControlAction() : nullptr;
+    if (action && action->IsA(CLASS_PACONTROL) && !action->IsTimedMode() && !(player && player->GetCurrentAction() == action))
+        action->SetSecondFlag(true);
 }
 
 void ReceiverPrivateCore::ChooseWinner() {
