@@ -1178,11 +1178,35 @@ bool ReceiverPrivateCore::MeetAtTheFeet(Receiver* winner) {
     Player* player = winner ? winner->GetPlayer() : nullptr;
     // A contact action that has not started by the time the ball reaches
     // the winner would let it run through him: he stops it as it comes.
-    if (!pending || !player || player->GetCurrentAction()) return false;
+    if (!pending || !player) return false;
+    PlayerAction* current = player->GetCurrentAction();
+    if (current && !IsTouchTooLate(*winner, *current)) return false;
     const Vector3 ball = reception::BallPosition();
     if (ball.y > kFeetHeight || reception::GroundDistance(ball, player->GetPosition()) > kFeetReach) return false;
+    // A served touch started by the lock whose contact is still to come:
+    // he ran to the touch's contact point himself while it waited, so the
+    // ball meets his body before the touch's foot (the body's knock let
+    // the reception go and the touch never played it). He stops it as it
+    // comes instead.
+    if (current) {
+        platform::Tracef(platform::kTraceReceptions, "AI: reception winner %d meets the ball at his feet before his touch's contact\n",
+                         int(player->GetPlayerId()));
+        pending->SetSecondFlag(false);
+        player->FinishAction();
+        if (player->GetCurrentAction()) return false;
+    }
     winner->ReleaseControlAction();
     return TouchAtTheFeet(winner);
+}
+
+bool ReceiverPrivateCore::IsTouchTooLate(const Receiver& winner, const PlayerAction& current) {
+    // Only the entry's own served touch, running and not yet struck, whose
+    // contact lies more than a frame ahead (one due now strikes itself).
+    const PaOneTime* touch = winner.GetControlAction();
+    if (&current != touch || !touch->IsA(CLASS_PACONTROL) || touch->IsStruck() || touch->IsTimedMode() ||
+        IsPlayingTheBall(current))
+        return false;
+    return touch->GetContactTime() - GetAiTime() > reception::FrameTime() + 1e-5f;
 }
 
 bool ReceiverPrivateCore::FetchRestingBall(Receiver* winner) {
@@ -1263,7 +1287,17 @@ void ReceiverPrivateCore::LockWinner() {
     if (winner && winner->m_committed) {
         Commit(winner, 0.1f);
         m_state.letRunOut = 1;
+        return;
     }
+    // The lock is a served first touch's contact phase: it starts on the
+    // entry's next update. Nothing else starts a touch still waiting, so
+    // a locked winner only watched the ball come until the reception was
+    // started again. A pass or a shot keeps its own timing, and an action
+    // already running (a keeper's save his role started) its own phase.
+    const Player* player = winner ? winner->GetPlayer() : nullptr;
+    PaOneTime* action = winner ? winner->GetControlAction() : nullptr;
+    if (action && action->IsA(CLASS_PACONTROL) && !action->IsTimedMode() && !(player && player->GetCurrentAction() == action))
+        action->SetSecondFlag(true);
 }
 
 void ReceiverPrivateCore::ChooseWinner() {

@@ -178,8 +178,12 @@ public:
     static constexpr float kFeetHeight = 0.5f;
     bool TouchAtTheFeet(Receiver* entry);
     // The winner whose contact action is still waiting when the ball reaches
-    // his feet drops it and touches the ball there (true when he did).
+    // his feet, or whose served touch runs with its contact more than a frame
+    // away, drops it and touches the ball there (true when he did).
     bool MeetAtTheFeet(Receiver* winner);
+    // The winner's served touch runs, not yet struck, and its contact comes
+    // more than a frame from now.
+    static bool IsTouchTooLate(const Receiver& winner, const PlayerAction& current);
     // The ball at rest away from the winner: he drops any action still
     // waiting and runs to the ball (true when the touch ended the reception).
     bool FetchRestingBall(Receiver* winner);

@@ -136,6 +136,17 @@ void PaTackled::Exit() {
     PaOneTime::Exit();
 }
 
+void PaTackled::Update() {
+    // The reaction ends with its motion. A motion replaced before its end
+    // (the reception's stop for an entry with nothing to play, a placement
+    // for a restart) tells no end, and the player stayed in the reaction,
+    // taking no role, until some later motion of his happened to end: it
+    // ends now as if its motion had. (A dive made without a motion of its
+    // own still ends with whatever motion he plays.)
+    if (m_pReactionPlan && !IsPlanRunning(*m_pReactionPlan)) Lock();
+    PaOneTime::Update();
+}
+
 int32_t PaTackled::OnMotionEnded() {
     Lock();
     return 1;

@@ -23,6 +23,7 @@ public:
 
     void Enter() override;
     void Exit() override;
+    void Update() override;
     int32_t OnMotionEnded() override;
 
     // Sets the reaction up from the tackle: false when it cannot be played

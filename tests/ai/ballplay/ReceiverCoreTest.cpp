@@ -44,8 +44,9 @@ using test::MatchHarness;
 // end gives the entry back through the core, as a finishing action does.
 class EntryAction : public Ai::PaOneTime {
 public:
-    EntryAction(Ai::Player* player, bool releaseOnExit) : PaOneTime(player), m_releaseOnExit(releaseOnExit) {
-        UseClass(Ai::CLASS_PACONTROL);
+    EntryAction(Ai::Player* player, bool releaseOnExit, int32_t classId = Ai::CLASS_PACONTROL)
+        : PaOneTime(player), m_releaseOnExit(releaseOnExit) {
+        UseClass(classId);
     }
     void Exit() override {
         PaOneTime::Exit();
@@ -229,6 +230,39 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
         for (int i = 0; i < 10; ++i) m_match->Run(1);
         EXPECT_EQ(Core().GetStopCount() != stops, c.restarts) << c.name;
         Core().Stop();
+        action->ReleaseReference();
+    }
+}
+
+// The lock is a served touch's contact phase: the touch, waiting for its
+// contact until then, starts with the entry's next update and the entry is
+// done (nothing started it before, and a locked winner only watched the
+// ball come until the reception was started again). A pass keeps its own
+// timing.
+TEST_F(CoreInMatch, ALockedWinnersWaitingTouchStarts) {
+    const struct {
+        int32_t classId;
+        bool starts;
+    } cases[] = {{Ai::CLASS_PACONTROL, true}, {Ai::CLASS_PAGROUNDPASS, false}};
+    Ai::Player& player = P(0, 8);
+    for (const auto& c : cases) {
+        player.SetPosition(Vector3(-20.0f, 0.0f, 30.0f, 1.0f));
+        Kick(Vector3(-12.0f, 0.11f, 30.0f, 1.0f), Vector3(-8.0f, 0.0f, 0.0f, 0.0f));
+        Receiver* entry = AddEntry(0, player, 1.0f);
+        auto* action = new EntryAction(&player, false, c.classId);
+        action->AddReference();
+        entry->SetControlAction(action);
+        Core().SetWinner(0);
+        Core().LockWinner();
+        EXPECT_NE(player.GetCurrentAction(), action) << c.classId;
+        m_match->Run(1);
+        EXPECT_EQ(player.GetCurrentAction() == action, c.starts) << c.classId;
+        if (c.starts) {
+            ASSERT_EQ(Core().GetEntry(0), entry);
+            EXPECT_TRUE(entry->HasFlag(Receiver::kDone));
+        }
+        Core().Stop();
+        while (player.GetCurrentAction()) player.FinishAction();
         action->ReleaseReference();
     }
 }

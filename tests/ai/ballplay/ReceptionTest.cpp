@@ -562,6 +562,61 @@ TEST_F(AnimatedReception, AKeeperWhoLetsAShotGoIsNotMadeItsEntryAgainAndAgain) {
     }
 }
 
+// A team-mate's pass at 16 m/s, hopping a little off the foot, to a player
+// 11 m away, straight at him or passing 2 m wide of him with nobody else
+// near: he is the locked winner and plays it with a kick of his own, not
+// his body, and the race for it is not started again before. (A touch the
+// lock started had come after the ball met the body of a one-two's return
+// passer standing where it was to meet the ball, and nobody played it: the
+// one-twos' tests show that case.)
+TEST_F(AnimatedReception, ALockedWinnerPlaysAPassWithHisOwnTouch) {
+    struct Case {
+        const char* what;
+        float wide;
+    };
+    const Case cases[] = {{"straight at him", 0.0f}, {"2 m wide of him", 2.0f}};
+    for (const Case& c : cases) {
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i)
+                P(side, i).SetPosition(Vector3(-40.0f + 3.0f * float(i), 0.0f, 30.0f + float(side), 1.0f));
+        Ai::Player& passer = P(0, 6);
+        Ai::Player& mate = P(0, 7);
+        passer.SetPosition(Vector3(-0.5f, 0.0f, 0.0f, 1.0f));
+        mate.SetPosition(Vector3(11.0f, 0.0f, c.wide, 1.0f));
+        mate.SetOrientation(Vector3(-1.0f, 0.0f, 0.0f, 0.0f));
+        m_match->Run(1);
+        auto* pass = new Ai::PaGroundPass(&passer);
+        pass->AddReference();
+        pass->SetReceiver(&mate);
+        Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(16.0f, 1.5f, 0.0f, 0.0f), pass);
+        const int32_t starts = Core().GetStartCount();
+        const Ai::Player* locked = nullptr;
+        const Ai::Character* toucher = nullptr;
+        int32_t startsBeforeTouch = 0;
+        for (int32_t frame = 0; frame < 3 * 60 && (!toucher || toucher == &passer); ++frame) {
+            m_match->Run(1);
+            if (!locked && Core().IsWinnerLocked()) {
+                const Receiver* winner = Core().GetEntry(Core().GetWinnerIndex());
+                locked = winner ? winner->GetPlayer() : nullptr;
+            }
+            toucher = BallRef().GetLastPlayedBy();
+            startsBeforeTouch = Core().GetStartCount() - starts;
+        }
+        EXPECT_EQ(locked, &mate) << c.what;
+        EXPECT_EQ(toucher, &mate) << c.what;
+        // A kick of his, not his body.
+        EXPECT_EQ(BallRef().GetReleaseKind(), Ai::Ball::kReleaseKicked) << c.what;
+        // The start in the touch's own frame aside.
+        EXPECT_LE(startsBeforeTouch, 1) << c.what;
+        pass->ReleaseReference();
+        Core().Stop();
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i) P(side, i).FinishAction();
+        BallRef().SetHolder(nullptr);
+        m_match->Run(1);
+    }
+}
+
 // ---- Plans ------------------------------------------------------------------------
 
 TEST_F(Reception, AShotGoingWideNearTheGoalGivesNoCandidates) {

@@ -585,6 +585,58 @@ TEST_F(AnimatedTackles, AKnockTowardsTheTacklersOwnGoalGoesBeyondThePost) {
     }
 }
 
+// A tackled player's reaction holds him until its motion ends, and no
+// longer. Left alone, his fall plays out. Another plan put over its motion
+// before its end tells no end: after the stop the reception asks of an entry
+// with no action to play, or a placement for a restart, he stayed in the
+// reaction, taking no role, until some later motion of his happened to end
+// (here two seconds on; the one-two's passer, tackled as a loose ball came
+// to him, never again). The reaction now ends on its next update.
+TEST_F(AnimatedTackles, ATackledReactionEndsWithItsMotionOrWhenItIsReplaced) {
+    enum Replace { kNothing, kStop, kPlacement };
+    struct Case {
+        const char* what;
+        Replace replace;
+    };
+    const Case cases[] = {{"left alone", kNothing}, {"asked to stop", kStop}, {"placed", kPlacement}};
+    constexpr int32_t kReplaceAt = 20;
+    for (const Case& c : cases) {
+        Player& tackler = P(0, 6);
+        Player& victim = P(1, 6);
+        Ball& ball = m_match.GameRef().GetBall();
+        victim.PlaceWithMotion(Vector3(10.0f, 0.0f, 5.0f, 1.0f), Vector3(-1.0f, 0.0f, 0.0f, 0.0f), 0);
+        tackler.PlaceWithMotion(Vector3(9.2f, 0.0f, 5.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0);
+        ball.SetHolder(nullptr);
+        ball.PlaceAt(Vector3(-30.0f, 0.11f, -20.0f, 1.0f));
+        m_match.Run(1);
+        PaBlockTackle tackle(&tackler, &victim);
+        tackle.GetChallenge().RecordContact(&victim);
+        auto* reaction = new PaReactTackled(&victim);
+        ASSERT_TRUE(reaction->SetUp(&tackler, &tackle, false)) << c.what;
+        reaction->AddReference();
+        victim.StartAction(reaction);
+        const float frame = m_match.GetSecondsPerFrame();
+        int32_t frames = 0;
+        for (; frames < int32_t(4.0f / frame) && victim.GetCurrentAction() == reaction; ++frames) {
+            if (frames == kReplaceAt && c.replace == kStop) victim.RequestMovement(0.0f, 0, 0, 0);
+            if (frames == kReplaceAt && c.replace == kPlacement)
+                victim.PlaceWithMotion(victim.GetPosition(), victim.GetOrientation(), 0);
+            m_match.Run(1);
+        }
+        EXPECT_NE(victim.GetCurrentAction(), reaction) << c.what << ": still in it after " << frames << " frames";
+        if (c.replace == kNothing) {
+            EXPECT_GE(float(frames) * frame, 0.8f) << c.what;
+        } else {
+            // The frame the new plan starts in, and the reaction's update after it.
+            EXPECT_GT(frames, kReplaceAt) << c.what;
+            EXPECT_LE(frames, kReplaceAt + 3) << c.what;
+        }
+        reaction->ReleaseReference();
+        while (victim.GetCurrentAction()) victim.FinishAction();
+        m_match.Run(1);
+    }
+}
+
 // A tackle started against a player on the ball: its strike knocks the ball
 // away and wins it; a body contact before any touch is a foul the referee
 // turns into a free kick, counted in the match points.
