@@ -1620,7 +1620,7 @@ TEST(EndToEnd, ADemoKeeperCatchesHoldsAndDistributes) {
     const GameRun demo = Demo(1).run;
     ASSERT_EQ(demo.status, 5) << demo.output.substr(demo.output.size() > 4000 ? demo.output.size() - 4000 : 0);
     bool seen = static_cast<bool>(InOrder(demo.output, sequence));
-    for (const char* clock : {"2026-10-12T12:00:00", "2026-11-15T12:00:00", "2026-11-17T12:00:00"}) {
+    for (const char* clock : {"2026-10-22T12:00:00", "2026-10-12T12:00:00", "2026-11-15T12:00:00"}) {
         if (seen) break;
         GameRun run = RunGame(std::string("--clock ") + clock);
         ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
