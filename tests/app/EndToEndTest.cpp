@@ -1443,10 +1443,10 @@ TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
     for (int frame = 7300; frame <= 9900; frame += 200)
         pads += std::to_string(frame) + " type ADA\n" + std::to_string(frame + 5) + " key Enter\n";
     pads += PadZeroPresses({{10400, "DOWN"}, {10420, "DOWN"}, {10440, "CROSS"}});
-    // A clock whose challenge scores enough for the table (at the harness's
-    // own the sides draw 0-0 with a score of 0, which opens no name entry).
+    // A clock whose challenge scores enough for the table (a score of 0, as
+    // the sides' 0-1 at 2026-01-03 gives, opens no name entry).
     const GameRun run =
-        RunGame("--match challenge --frames 10700 --clock 2026-01-03T12:00:00", pads, test::DiscDir(), card.Dir());
+        RunGame("--match challenge --frames 10700 --clock 2026-01-02T12:00:00", pads, test::DiscDir(), card.Dir());
     ASSERT_TRUE(InOrder(run.output, {"Match: the match opens the in-game menus (type 12)", "Match menus: type 12",
                                      ") placed 1 in the high scores", "Challenge: score ", ", code ",
                                      "Match: the in-game menus ask for the front end", "User profile saved to "}))
@@ -1467,12 +1467,14 @@ TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
     const std::string code = run.output.substr(at, run.output.find('\n', at) - at);
     ASSERT_EQ(code.size(), 12u) << code;
     const std::string check = test::BuildDir() + "/tools/challenge-check/challenge-check ";
-    const GameRun accepted = RunShell(check + code);
+    // Quoted: a code may show '#' and '*' (for look-alike symbols), which
+    // the shell would read as a comment or a pattern.
+    const GameRun accepted = RunShell(check + "'" + code + "'");
     EXPECT_EQ(accepted.status, 0) << accepted.output;
     EXPECT_NE(accepted.output.find("accepted"), std::string::npos);
     std::string changed = code;
     changed[11] = changed[11] == 'a' ? 'b' : 'a';
-    EXPECT_EQ(RunShell(check + changed).status, 1);
+    EXPECT_EQ(RunShell(check + "'" + changed + "'").status, 1);
 }
 
 // A mode change's line: its match frame and the AI's frame count then.
