@@ -12,8 +12,9 @@
 // The 24-bit formats share the 32-bit arrangement and leave the top byte of
 // each word alone; the "H" indexed formats keep their index in the top byte
 // (8H) or one of the top two nibbles (4HL, 4HH) of a 32-bit arrangement.
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace platform {
 
@@ -89,7 +90,9 @@ struct GsBuffer {
 
 class GsMemory {
 public:
-    GsMemory() : m_bytes(kGsMemoryBytes, 0) {}
+    GsMemory();
+    GsMemory(const GsMemory&) = delete;
+    GsMemory& operator=(const GsMemory&) = delete;
 
     // The pixel's stored value: 32 bits, 24 bits (top byte 0), 16 bits, an
     // 8-bit or 4-bit index.
@@ -100,12 +103,20 @@ public:
     // `bits` bits a pixel (GsTransferBits).
     void WriteAt(uint32_t bits, uint32_t nibble, uint32_t value);
 
-    uint8_t* Bytes() { return m_bytes.data(); }
-    const uint8_t* Bytes() const { return m_bytes.data(); }
+    uint8_t* Bytes() { return m_bytes.get(); }
+    const uint8_t* Bytes() const { return m_bytes.get(); }
     void Clear();
 
+    // The bytes start on a page, so that a block's 64-byte columns are the
+    // processor's cache lines (a row's eight pixels of a 32-bit block one
+    // line, not two).
+    static constexpr size_t kAlignment = 4096;
+
 private:
-    std::vector<uint8_t> m_bytes;
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], Free> m_bytes;
 };
 
 }  // namespace platform
