@@ -324,17 +324,25 @@ struct GsPixelPipe {
             // offsets from its table row.
             constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
             const uint32_t keep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
+            // A 32-bit depth word is written whole: reading it first waited
+            // on memory for nothing (the clear's hottest place).
+            const bool depthWhole = zwrite && keep == 0, depthKept = zwrite && keep != 0;
+            // Only what is read waits: the frame under a mask, a 24-bit
+            // depth word's top byte.
+            const bool readsAhead = mask != 0 || depthKept;
             for (int x = x0; x <= x1;) {
                 const uint32_t fx = uint32_t(x) & 2047;
                 const uint32_t pageOffset = (fx >> row.wShift) << 14;
                 const uint32_t fbPage = row.fbBase + pageOffset, zPage = row.zBase + pageOffset;
                 const int end = std::min(x1, x + int(row.wMask - (fx & row.wMask)));
                 const uint32_t* in = row.table + (fx & row.wMask);
-                for (const uint32_t* last = in + (end - x); in <= last; ++in) {
-                    if (zwrite) {
-                        uint8_t* zp = mem + (((zPage + (*in ^ kDepthBlockTurn)) & kNibbles) >> 1);
-                        WriteU32LE(zp, (ReadU32LE(zp) & keep) | z);
-                    }
+                for (int k = x; k <= end; ++k, ++in) {
+                    // The lines of the pixels 24 on (a line holds eight of
+                    // a row), three lines ahead of the reads.
+                    if (readsAhead && ((k - x0) & 7) == 0 && k + 24 <= x1) Prefetch(row, k + 24);
+                    uint8_t* zp = mem + (((zPage + (*in ^ kDepthBlockTurn)) & kNibbles) >> 1);
+                    if (depthWhole) WriteU32LE(zp, z);
+                    else if (depthKept) WriteU32LE(zp, (ReadU32LE(zp) & keep) | z);
                     put(mem + (((fbPage + *in) & kNibbles) >> 1));
                 }
                 x = end + 1;
