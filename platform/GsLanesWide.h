@@ -213,6 +213,40 @@ GS_WIDE __m256i GsFrameWordsWide(__m256i src, __m256i blended, __m256i dst, bool
     return _mm256_or_si256(_mm256_and_si256(dst, m), _mm256_andnot_si256(m, w));
 }
 
+// Eight pixels x to x + 7 of a row, x a multiple of eight, of a 32-bit
+// buffer (the frame's and depth formats' 32-bit arrangement) lie in one
+// 64-byte column of a block: its sixteen words hold the row and its
+// neighbour two by two (words 0, 1, 4, 5, 8, 9, 12, 13 the even row, the
+// others the odd). `at` is the byte of the row's first word there in
+// memory (the column's start, eight bytes on for the odd row); each word's
+// place from it, in bytes.
+constexpr uint32_t kGsColumnRowBytes[8] = {0, 4, 16, 20, 32, 36, 48, 52};
+
+// The eight words of such a row, in pixel order: the column read whole
+// (it holds the row) rather than gathered.
+GS_WIDE __m256i GsColumnRowWide(const uint8_t* mem, uint32_t at) {
+    const bool odd = (at & 8) != 0;
+    const uint8_t* column = mem + (at & ~8u);
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 32));
+    // Pairs of the row's words: the first and third of each half, then in
+    // pixel order.
+    const __m256i pairs = odd ? _mm256_unpackhi_epi64(lo, hi) : _mm256_unpacklo_epi64(lo, hi);
+    return _mm256_permute4x64_epi64(pairs, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The eight words of such a row written, two at a time; the other row's
+// words are not touched.
+GS_WIDE void GsStoreColumnRowWide(uint8_t* mem, uint32_t row, __m256i words) {
+    uint8_t* at = mem + row;
+    const __m256i pairs = _mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i first = _mm256_castsi256_si128(pairs), second = _mm256_extracti128_si256(pairs, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), second);
+    _mm_storeh_pd(reinterpret_cast<double*>(at + 32), _mm_castsi128_pd(first));
+    _mm_storeh_pd(reinterpret_cast<double*>(at + 48), _mm_castsi128_pd(second));
+}
+
 // GsAlphaPassesQuad of eight colours: bit k for pixel k.
 GS_WIDE int GsAlphaPassesWide(__m256i rgba, int atst, uint32_t aref) {
     if (atst == 0) return 0;
