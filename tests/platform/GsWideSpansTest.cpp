@@ -6,11 +6,13 @@
 // group of eight), slivers, and depths about the buffer's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "platform/Gs.h"
 #include "platform/GsLanesWide.h"
 #include "platform/GsRegs.h"
@@ -189,6 +191,63 @@ TEST(GsWideSpansTest, EightAtATimeLeavesWhatFourAtATimeLeaves) {
             EXPECT_GT(eight.pixels, 1000u) << s.name;
         }
     }
+}
+
+#if defined(GS_WIDE_LANES)
+// A row's eight words read and written through the block's column, at
+// every row of a page and group of eight of its width.
+__attribute__((target("avx2"))) void ColumnRowRoundTrip(GsMemory& memory, uint32_t at, uint32_t* read,
+                                                        const uint32_t* written) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(read), GsColumnRowWide(memory.Bytes(), at));
+    GsStoreColumnRowWide(memory.Bytes(), at,
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(written)));
+}
+#endif
+
+// The eight words that the spans read and write at once are the eight
+// pixels the layout puts there, for the frame's and the depth buffers'
+// 32-bit formats, on even and odd rows, and nothing else is written: the
+// pixels beside them in memory (the other row of the column) keep their
+// words.
+TEST(GsWideSpansTest, AGroupOfEightIsOneRowOfABlocksColumn) {
+#if defined(GS_WIDE_LANES)
+    if (!GsWideLanesAvailable()) GTEST_SKIP() << "this processor has no AVX2";
+    const uint8_t formats[] = {kPsmCt32, kPsmZ32, kPsmZ24};
+    constexpr uint32_t kBase = 64, kWidth = 2;  // 128 pixels across
+    for (const uint8_t psm : formats) {
+        auto chip = std::make_unique<GsChip>();
+        GsMemory& memory = chip->Memory();
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64 * kWidth; ++x)
+                memory.WritePixel(kPsmCt32, kBase, kWidth, x, y, Noise(x, y, psm));
+        const std::vector<uint8_t> before(memory.Bytes(), memory.Bytes() + kGsMemoryBytes);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64 * kWidth; x += 8) {
+                const uint32_t at = GsNibbleAddress(psm, kBase, kWidth, x, y) / 2;
+                uint32_t read[8], written[8];
+                for (int k = 0; k < 8; ++k) {
+                    ASSERT_EQ(GsNibbleAddress(psm, kBase, kWidth, x + k, y) / 2, at + kGsColumnRowBytes[k]);
+                    written[k] = ~Noise(x + k, y, 99);
+                }
+                ColumnRowRoundTrip(memory, at, read, written);
+                for (int k = 0; k < 8; ++k) {
+                    ASSERT_EQ(read[k], ReadU32LE(before.data() + at + kGsColumnRowBytes[k]))
+                        << "format " << int(psm) << " pixel " << x + k << ", " << y;
+                    ASSERT_EQ(ReadU32LE(memory.Bytes() + at + kGsColumnRowBytes[k]), written[k]);
+                    // Put back, so that only the words checked differ.
+                    WriteU32LE(memory.Bytes() + at + kGsColumnRowBytes[k], read[k]);
+                }
+                // The buffer's four pages.
+                const size_t first = size_t(kBase) * kGsBlockBytes, last = first + 4 * kGsPageBytes;
+                ASSERT_TRUE(std::equal(before.begin() + first, before.begin() + last, memory.Bytes() + first))
+                    << "format " << int(psm) << ": a word beside row " << y << ", pixels " << x << "-" << x + 7
+                    << " was written";
+            }
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), memory.Bytes())) << "format " << int(psm);
+    }
+#else
+    GTEST_SKIP() << "no eight-pixel spans on this processor";
+#endif
 }
 
 // The random scenes' every state and primitive kind: the same digest both
