@@ -75,6 +75,22 @@ GS_WIDE __m256i GsNearestWide(const uint32_t* texels, int level, uint32_t wShift
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), at, 4);
 }
 
+// The texels at eight places and the texels after them, read as eight
+// pairs of words: `left` the first of each pair, `right` the second.
+GS_WIDE void GsTexelPairsWide(const uint32_t* texels, __m256i at, __m256i& left, __m256i& right) {
+    const long long* base = reinterpret_cast<const long long*>(texels);
+    // Pixels 0-3 and 4-7: their pairs as 64-bit words.
+    const __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4);
+    const __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4);
+    // The first words of pixels 0, 1, 4, 5 | 2, 3, 6, 7, then in pixel
+    // order; the second words alike.
+    const __m256 lo = _mm256_castsi256_ps(low), hi = _mm256_castsi256_ps(high);
+    left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+    right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
+                                     _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // GsBilinearQuad of eight pixels.
 GS_WIDE __m256i GsBilinearWide(const uint32_t* texels, int level, uint32_t wShift, const GsWrapLanes& ws,
                                const GsWrapLanes& wt, __m256i u, __m256i v) {
@@ -90,10 +106,19 @@ GS_WIDE __m256i GsBilinearWide(const uint32_t* texels, int level, uint32_t wShif
     const __m256i r0 = _mm256_sll_epi32(GsWrapWide(y0, wt), shift);
     const __m256i r1 = _mm256_sll_epi32(GsWrapWide(_mm256_add_epi32(y0, one), wt), shift);
     const int* base = reinterpret_cast<const int*>(texels);
-    const __m256i t[4] = {_mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx0), 4),
-                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx1), 4),
-                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx0), 4),
-                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx1), 4)};
+    __m256i t[4];
+    const __m256i at0 = _mm256_add_epi32(r0, tx0), at1 = _mm256_add_epi32(r1, tx0);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(tx1, _mm256_add_epi32(tx0, one))) == -1) {
+        // No pixel's texel pair wraps: each pair is two neighbouring words,
+        // gathered as one (half the reads).
+        GsTexelPairsWide(texels, at0, t[0], t[1]);
+        GsTexelPairsWide(texels, at1, t[2], t[3]);
+    } else {
+        t[0] = _mm256_i32gather_epi32(base, at0, 4);
+        t[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx1), 4);
+        t[2] = _mm256_i32gather_epi32(base, at1, 4);
+        t[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx1), 4);
+    }
     // Weights in 256ths, each below 2^16.
     const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
     const __m256i w[4] = {_mm256_mullo_epi16(gu, gv), _mm256_mullo_epi16(fu, gv), _mm256_mullo_epi16(gu, fv),
