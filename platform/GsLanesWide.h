@@ -75,6 +75,29 @@ GS_WIDE __m256i GsNearestWide(const uint32_t* texels, int level, uint32_t wShift
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), at, 4);
 }
 
+// The low words of eight 64-bit values given as two fours, in order.
+GS_WIDE __m256i GsLowWordsWide(__m256i first, __m256i second) {
+    const __m256 a = _mm256_castsi256_ps(first), b = _mm256_castsi256_ps(second);
+    // Values 0, 1, 4, 5 | 2, 3, 6, 7, then in order.
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The high words alike.
+GS_WIDE __m256i GsHighWordsWide(__m256i first, __m256i second) {
+    const __m256 a = _mm256_castsi256_ps(first), b = _mm256_castsi256_ps(second);
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Four values of a fixed-point attribute (16 fraction bits) held to a
+// channel's 0-255 before their fractions go: below 0 is 0, past 255 255.
+GS_WIDE __m256i GsHoldChannelWide(__m256i v) {
+    const __m256i top = _mm256_set1_epi64x(0xFFFFFF);
+    v = _mm256_andnot_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), v), v);
+    return _mm256_srli_epi64(_mm256_blendv_epi8(v, top, _mm256_cmpgt_epi64(v, top)), 16);
+}
+
 // The texels at eight places and the texels after them, read as eight
 // pairs of words: `left` the first of each pair, `right` the second.
 GS_WIDE void GsTexelPairsWide(const uint32_t* texels, __m256i at, __m256i& left, __m256i& right) {
@@ -82,13 +105,8 @@ GS_WIDE void GsTexelPairsWide(const uint32_t* texels, __m256i at, __m256i& left,
     // Pixels 0-3 and 4-7: their pairs as 64-bit words.
     const __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4);
     const __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4);
-    // The first words of pixels 0, 1, 4, 5 | 2, 3, 6, 7, then in pixel
-    // order; the second words alike.
-    const __m256 lo = _mm256_castsi256_ps(low), hi = _mm256_castsi256_ps(high);
-    left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
-                                    _MM_SHUFFLE(3, 1, 2, 0));
-    right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
-                                     _MM_SHUFFLE(3, 1, 2, 0));
+    left = GsLowWordsWide(low, high);
+    right = GsHighWordsWide(low, high);
 }
 
 // GsBilinearQuad of eight pixels.

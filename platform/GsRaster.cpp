@@ -326,6 +326,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256d SteppedFour(double
     return _mm256_setr_pd(v0, v1, v2, v3);
 }
 
+// A fixed-point attribute at eight pixels from v, a step apart, as two
+// fours of 64-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline void SteppedEight(int64_t v, int64_t step, __m256i& first,
+                                                                       __m256i& second) {
+    first = _mm256_setr_epi64x(v, v + step, v + 2 * step, v + 3 * step);
+    second = _mm256_add_epi64(first, _mm256_set1_epi64x(4 * step));
+}
+
 // The span of a quad pipe (GsPixelPipe::quad) eight pixels at a time, for
 // processors with AVX2: the group's depths read and tested together, and
 // for the fragments that passed, the texels (kTexels: 0 none, 1 nearest, 2
@@ -370,10 +378,16 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
     // come out the same from any pixel; S, T and Q step pixel by pixel from
     // the span's first.
     const int first = x0 & ~7;
-    int64_t z = a[4] + stepX[4] * (dx - (x0 - first));
+    // Depth and fog in fixed point, a group's pixels 0-3 and 4-7 as 64-bit
+    // lanes, stepped a group at a time.
+    const int64_t firstPixel = dx - (x0 - first);
+    __m256i zLo, zHi, fogLo = _mm256_setzero_si256(), fogHi = _mm256_setzero_si256();
+    SteppedEight(a[4] + stepX[4] * firstPixel, stepX[4], zLo, zHi);
+    if (fge) SteppedEight(a[5] + stepX[5] * firstPixel, stepX[5], fogLo, fogHi);
+    const __m256i zStep = _mm256_set1_epi64x(stepX[4] * 8), fogStep = _mm256_set1_epi64x(stepX[5] * 8);
     GsLanes4 colour{};
     if (!kFlat && lanes)
-        colour = SpanStartColour(a, stepX, dx - (x0 - first));
+        colour = SpanStartColour(a, stepX, firstPixel);
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     const GsLanes4 laneStep8 = GsLanesAdd(laneStep4, laneStep4);
     for (int x = first; x <= x1; x += 8) {
@@ -423,16 +437,16 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
         const __m256i valid = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(lead), ramp),
                                                   _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp));
         const int validBits = _mm256_movemask_ps(_mm256_castsi256_ps(valid));
-        // Their depths, held to the buffer's range.
-        uint32_t zk[8];
-        for (int k = 0; k < 8; ++k) {
-            zk[k] = uint32_t(z >> kFrac);
-            z += stepX[4];
-        }
+        // Their depths, held to the buffer's range (a 64-bit lane's shift
+        // leaves the same low word whatever its sign); their fog
+        // coefficients.
         const __m256i zs = _mm256_min_epu32(
-            _mm256_setr_epi32(int(zk[0]), int(zk[1]), int(zk[2]), int(zk[3]), int(zk[4]), int(zk[5]), int(zk[6]),
-                              int(zk[7])),
-            zLimit);
+            GsLowWordsWide(_mm256_srli_epi64(zLo, kFrac), _mm256_srli_epi64(zHi, kFrac)), zLimit);
+        zLo = _mm256_add_epi64(zLo, zStep);
+        zHi = _mm256_add_epi64(zHi, zStep);
+        const __m256i groupFogLo = fogLo, groupFogHi = fogHi;
+        fogLo = _mm256_add_epi64(fogLo, fogStep);
+        fogHi = _mm256_add_epi64(fogHi, fogStep);
         __m256i zWords = _mm256_setzero_si256(), pass;
         if (readDepth) zWords = GsColumnRowWide(mem, zAt);
         if (kTest == 2 || (kTest == 0 && ztst == 2)) {
@@ -503,12 +517,9 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
             }
         }
         if (plotted == 0) continue;
-        if (fge) {
-            const int64_t fog0 = a[5] + stepX[5] * n0;
-            int f[8];
-            for (int k = 0; k < 8; ++k) f[k] = Channel(fog0 + stepX[5] * k);
-            rgba = GsFogWide(rgba, _mm256_setr_epi32(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]), fogPacked);
-        }
+        if (fge)
+            rgba = GsFogWide(rgba, GsLowWordsWide(GsHoldChannelWide(groupFogLo), GsHoldChannelWide(groupFogHi)),
+                             fogPacked);
         __m256i dst = _mm256_setzero_si256(), blended = _mm256_setzero_si256();
         if (readFrame) {
             dst = GsColumnRowWide(mem, fbAt);
