@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/GsLanes.h"
+#include "platform/GsMemory.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GS_WIDE_LANES 1
@@ -256,17 +257,9 @@ GS_WIDE __m256i GsFrameWordsWide(__m256i src, __m256i blended, __m256i dst, bool
     return _mm256_or_si256(_mm256_and_si256(dst, m), _mm256_andnot_si256(m, w));
 }
 
-// Eight pixels x to x + 7 of a row, x a multiple of eight, of a 32-bit
-// buffer (the frame's and depth formats' 32-bit arrangement) lie in one
-// 64-byte column of a block: its sixteen words hold the row and its
-// neighbour two by two (words 0, 1, 4, 5, 8, 9, 12, 13 the even row, the
-// others the odd). `at` is the byte of the row's first word there in
-// memory (the column's start, eight bytes on for the odd row); each word's
-// place from it, in bytes.
-constexpr uint32_t kGsColumnRowBytes[8] = {0, 4, 16, 20, 32, 36, 48, 52};
-
-// The eight words of such a row, in pixel order: the column read whole
+// The eight words of a row of a block's column (kGsColumnRowBytes), in pixel order: the column read whole
 // (it holds the row) rather than gathered.
+// `at` is the byte of the row's first word.
 GS_WIDE __m256i GsColumnRowWide(const uint8_t* mem, uint32_t at) {
     const bool odd = (at & 8) != 0;
     const uint8_t* column = mem + (at & ~8u);

@@ -50,6 +50,15 @@ uint32_t GsBlockInPage(uint8_t psm, uint32_t column, uint32_t row);
 // 64 pixels. The format must be known.
 uint32_t GsNibbleAddress(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y);
 
+// Eight pixels x to x + 7 of a row, x a multiple of eight, of a buffer in
+// the 32-bit arrangement (the 32- and 24-bit frame and depth formats) lie
+// in one 64-byte column of a block: its sixteen words hold the row and its
+// neighbour two by two (words 0, 1, 4, 5, 8, 9, 12, 13 the even row, the
+// others the odd). From the byte of the row's first word there (the
+// column's start, eight bytes on for the odd row), each word's place in
+// bytes.
+constexpr uint32_t kGsColumnRowBytes[8] = {0, 4, 16, 20, 32, 36, 48, 52};
+
 // A buffer's pixel addressing resolved once (the rasteriser's per-pixel form
 // of GsNibbleAddress): each format's page is a table of nibble offsets built
 // from the layout above, so an address costs two shifts and a look-up.
