@@ -326,6 +326,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256d SteppedFour(double
     return _mm256_setr_pd(v0, v1, v2, v3);
 }
 
+// WideSpan's texels for a texturing kind and sampler.
+constexpr int WideTexels(int tex, int sampler) {
+    if (tex == kNoTex) return 0;
+    const bool linear = sampler == kSampleLinear;
+    return tex == kTexUv ? (linear ? 4 : 3) : (linear ? 2 : 1);
+}
+
 // A fixed-point attribute at eight pixels from v, a step apart, as two
 // fours of 64-bit lanes.
 __attribute__((target("avx2"), always_inline)) inline void SteppedEight(int64_t v, int64_t step, __m256i& first,
@@ -337,7 +344,8 @@ __attribute__((target("avx2"), always_inline)) inline void SteppedEight(int64_t 
 // The span of a quad pipe (GsPixelPipe::quad) eight pixels at a time, for
 // processors with AVX2: the group's depths read and tested together, and
 // for the fragments that passed, the texels (kTexels: 0 none, 1 nearest, 2
-// bilinear, from a fixed level and S, T and Q at each pixel), texture
+// bilinear, from a fixed level and S, T and Q at each pixel; 3 nearest, 4
+// bilinear, from a fixed level at U and V, attributes 6 and 7), texture
 // function, alpha test, fog and blend worked side by side. Groups start at
 // a multiple of eight pixels (the first may begin inside its group), so
 // that a group's frame words, and its depth words, are one row of a
@@ -385,6 +393,13 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
     SteppedEight(a[4] + stepX[4] * firstPixel, stepX[4], zLo, zHi);
     if (fge) SteppedEight(a[5] + stepX[5] * firstPixel, stepX[5], fogLo, fogHi);
     const __m256i zStep = _mm256_set1_epi64x(stepX[4] * 8), fogStep = _mm256_set1_epi64x(stepX[5] * 8);
+    constexpr bool kSt = kTexels == 1 || kTexels == 2, kUv = kTexels == 3 || kTexels == 4;
+    __m256i uLo = _mm256_setzero_si256(), uHi = uLo, vLo = uLo, vHi = uLo;
+    if (kUv) {
+        SteppedEight(a[6] + stepX[6] * firstPixel, stepX[6], uLo, uHi);
+        SteppedEight(a[7] + stepX[7] * firstPixel, stepX[7], vLo, vHi);
+    }
+    const __m256i uStep = _mm256_set1_epi64x(stepX[6] * 8), vStep = _mm256_set1_epi64x(stepX[7] * 8);
     GsLanes4 colour{};
     if (!kFlat && lanes)
         colour = SpanStartColour(a, stepX, firstPixel);
@@ -396,7 +411,18 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
         // The lines of the group after next.
         if (x + 16 <= x1) p.Prefetch(row, x + 16);
         __m256d ss[2], tt[2], qq[2];
-        if (kTexels != 0) {
+        __m256i uv[2] = {};
+        if (kUv) {
+            // Texel coordinates in sixteenths (a 64-bit lane's shift leaves
+            // the same low word whatever its sign).
+            uv[0] = GsLowWordsWide(_mm256_srli_epi64(uLo, kFrac), _mm256_srli_epi64(uHi, kFrac));
+            uv[1] = GsLowWordsWide(_mm256_srli_epi64(vLo, kFrac), _mm256_srli_epi64(vHi, kFrac));
+            uLo = _mm256_add_epi64(uLo, uStep);
+            uHi = _mm256_add_epi64(uHi, uStep);
+            vLo = _mm256_add_epi64(vLo, vStep);
+            vHi = _mm256_add_epi64(vHi, vStep);
+        }
+        if (kSt) {
             if (lead <= 0) {
                 for (int h = 0; h < 2; ++h) {
                     ss[h] = SteppedFour(s, ds);
@@ -480,9 +506,9 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
             rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
         }
         if (kTexels != 0) {
-            __m256i u, v;
-            GsPerspectiveWide(ss, tt, qq, w16, h16, u, v);
-            const __m256i texels = kTexels == 2
+            __m256i u = uv[0], v = uv[1];
+            if (kSt) GsPerspectiveWide(ss, tt, qq, w16, h16, u, v);
+            const __m256i texels = kTexels == 2 || kTexels == 4
                                        ? GsBilinearWide(view.texels, view.level, view.wShift, view.s, view.t, u, v)
                                        : GsNearestWide(view.texels, view.level, view.wShift, view.s, view.t, u, v);
             if (tfx == 0) {
@@ -554,10 +580,10 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
                             double dq, double iqFlatW, double iqFlatH, uint32_t flat, bool lanes,
                             GsLanes4 laneStep) {
 #if defined(GS_WIDE_LANES)
-    if constexpr (kSimple && (kTex == kNoTex || (kTex == kTexStq && kSampler != kSampleAny))) {
+    if constexpr (kSimple && (kTex == kNoTex || ((kTex == kTexStq || kTex == kTexUv) && kSampler != kSampleAny))) {
         if (p.wide && p.quad)
-            return WideSpan<kFlat, kTex == kNoTex ? 0 : (kSampler == kSampleLinear ? 2 : 1), kTest>(
-                p, view, x0, x1, y, a, dx, stepX, s, t, q, ds, dt, dq, flat, lanes, laneStep);
+            return WideSpan<kFlat, WideTexels(kTex, kSampler), kTest>(p, view, x0, x1, y, a, dx, stepX, s, t, q, ds,
+                                                                       dt, dq, flat, lanes, laneStep);
     }
 #endif
     if constexpr (kTex == kTexStq && kSimple && kSampler != kSampleAny) {
@@ -829,9 +855,26 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         // Nearest texels of a UV sprite come from one row of texels a row.
         const uint32_t* texRow = nullptr;
         if constexpr (kTex == kTexUv && kSampler == kSampleNearest) texRow = GsPixelPipe::NearestRow(view, int(v >> kFrac));
+        if (kSimple && y < r.y1 && p.RowDrawn(y + 1)) p.Prefetch(p.RowAt(y + 1), r.x0);
+#if defined(GS_WIDE_LANES)
+        if constexpr (kSimple && (kTex == kNoTex || kSampler != kSampleAny)) {
+            if (p.wide && p.quad) {
+                // The row as a span of one colour, depth and fog, with U
+                // stepping and V held (UV), or S stepping and T and Q held.
+                int64_t a[kAttrs] = {}, stepX[kAttrs] = {};
+                a[4] = int64_t(r.z) << kFrac;
+                a[5] = int64_t(r.f) << kFrac;
+                a[6] = r.u0;
+                stepX[6] = r.du;
+                a[7] = v;
+                WideSpan<true, WideTexels(kTex, kSampler), 0>(p, view, r.x0, r.x1, y, a, 0, stepX, r.s0, t, r.q, r.ds,
+                                                              0.0, 0.0, flat, false, GsLanes4{});
+                continue;
+            }
+        }
+#endif
         int64_t u = r.u0;
         double s = r.s0;
-        if (kSimple && y < r.y1 && p.RowDrawn(y + 1)) p.Prefetch(p.RowAt(y + 1), r.x0);
         for (int x = r.x0; x <= r.x1; ++x) {
             if (kSimple && ((x - r.x0) & 3) == 0 && x + 4 <= r.x1) p.Prefetch(row, x + 4);
             const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
