@@ -2,8 +2,9 @@
 // processor with AVX2 and four at a time elsewhere (GsChip::SetWideSpans
 // chooses between them). Both must leave local memory byte for byte the
 // same: each state here is drawn both ways on fresh chips over the same
-// noise, with triangles of every width (so that spans end anywhere in a
-// group of eight), slivers, and depths about the buffer's own.
+// noise, with triangles and sprites of every width (so that spans start and
+// end anywhere in a group of eight), slivers, and depths about the
+// buffer's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,8 @@ struct State {
     uint32_t aref = 0;
     uint64_t alpha = GsAlphaValue(0, 1, 0, 1);
     bool pabe = false;
+    uint8_t prim = kPrimTriangle;
+    bool uv = false;  // texel coordinates as U and V rather than S, T and Q
 };
 
 struct Drawn {
@@ -80,8 +83,9 @@ Drawn Draw(const State& st, bool wide) {
     reg(kGsTex1_1, GsTex1Value(false, 0, st.linear, st.linear ? 1 : 0));
     reg(kGsClamp_1, GsClampValue(kWrapRepeat, kWrapClamp));
     reg(kGsTexflush, 0);
-    reg(kGsPrim, GsPrimValue(kPrimTriangle, (st.gouraud ? kPrimIip : 0) | (st.textured ? kPrimTme : 0) |
-                                                (st.fog ? kPrimFge : 0) | (st.blend ? kPrimAbe : 0)));
+    reg(kGsPrim, GsPrimValue(st.prim, (st.gouraud ? kPrimIip : 0) | (st.textured ? kPrimTme : 0) |
+                                          (st.fog ? kPrimFge : 0) | (st.blend ? kPrimAbe : 0) |
+                                          (st.uv ? kPrimFst : 0)));
     // Triangles of widths 1 to about 120 pixels, a sliver among them, each
     // corner with its own colour, depth, fog and perspective.
     const uint32_t corners[][2] = {{0, 0},    {127, 3},  {5, 95},   {40, 10},  {47, 12},  {41, 60},  {60, 20},
@@ -92,7 +96,8 @@ Drawn Draw(const State& st, bool wide) {
         const uint32_t n = Noise(c[0], c[1], 4 + k);
         const float q = 0.2f + float(n & 0xFF) / 128.0f;
         reg(kGsRgbaq, GsRgbaqValue(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF, n >> 24, q));
-        reg(kGsSt, GsStValue(float(c[0]) / 40.0f * q, float(c[1]) / 30.0f * q));
+        if (st.uv) reg(kGsUv, GsUvValue(c[0] * 5 + (n & 31), c[1] * 3 + ((n >> 5) & 31)));
+        else reg(kGsSt, GsStValue(float(c[0]) / 40.0f * q, float(c[1]) / 30.0f * q));
         reg(kGsXyzf2, GsXyzfValue(c[0] * 16 + (n & 15), c[1] * 16 + ((n >> 4) & 15), 0x500000 + (n & 0x7FFFFF),
                                   (n >> 12) & 0xFF));
         ++k;
@@ -175,6 +180,36 @@ TEST(GsWideSpansTest, EightAtATimeLeavesWhatFourAtATimeLeaves) {
         state("untextured, no depth passing", [](State& s) {
             s.textured = false;
             s.ztst = kZtstNever;
+        }),
+        state("UV bilinear, fog, depth written", [](State& s) { s.uv = true; }),
+        state("UV nearest, greater, blended", [](State& s) {
+            s.uv = true;
+            s.linear = false;
+            s.ztst = kZtstGreater;
+            s.blend = true;
+        }),
+        state("sprites, ST bilinear, under a frame mask", [](State& s) {
+            s.prim = kPrimSprite;
+            s.fbmsk = 0xFF000000u;
+        }),
+        state("sprites, UV bilinear, alpha test dropping failures", [](State& s) {
+            s.prim = kPrimSprite;
+            s.uv = true;
+            s.ate = true;
+            s.atst = kAtstGequal;
+            s.aref = 0x80;
+        }),
+        state("sprites, UV nearest, additive", [](State& s) {
+            s.prim = kPrimSprite;
+            s.uv = true;
+            s.linear = false;
+            s.blend = true;
+            s.alpha = GsAlphaValue(0, 2, 2, 1, 0x50);
+        }),
+        state("sprites, untextured, fogged and blended", [](State& s) {
+            s.prim = kPrimSprite;
+            s.textured = false;
+            s.blend = true;
         }),
     };
     for (const State& s : states) {
