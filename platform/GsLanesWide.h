@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/GsLanes.h"
+#include "platform/GsMemory.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GS_WIDE_LANES 1
@@ -75,6 +76,40 @@ GS_WIDE __m256i GsNearestWide(const uint32_t* texels, int level, uint32_t wShift
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), at, 4);
 }
 
+// The low words of eight 64-bit values given as two fours, in order.
+GS_WIDE __m256i GsLowWordsWide(__m256i first, __m256i second) {
+    const __m256 a = _mm256_castsi256_ps(first), b = _mm256_castsi256_ps(second);
+    // Values 0, 1, 4, 5 | 2, 3, 6, 7, then in order.
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The high words alike.
+GS_WIDE __m256i GsHighWordsWide(__m256i first, __m256i second) {
+    const __m256 a = _mm256_castsi256_ps(first), b = _mm256_castsi256_ps(second);
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Four values of a fixed-point attribute (16 fraction bits) held to a
+// channel's 0-255 before their fractions go: below 0 is 0, past 255 255.
+GS_WIDE __m256i GsHoldChannelWide(__m256i v) {
+    const __m256i top = _mm256_set1_epi64x(0xFFFFFF);
+    v = _mm256_andnot_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), v), v);
+    return _mm256_srli_epi64(_mm256_blendv_epi8(v, top, _mm256_cmpgt_epi64(v, top)), 16);
+}
+
+// The texels at eight places and the texels after them, read as eight
+// pairs of words: `left` the first of each pair, `right` the second.
+GS_WIDE void GsTexelPairsWide(const uint32_t* texels, __m256i at, __m256i& left, __m256i& right) {
+    const long long* base = reinterpret_cast<const long long*>(texels);
+    // Pixels 0-3 and 4-7: their pairs as 64-bit words.
+    const __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4);
+    const __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4);
+    left = GsLowWordsWide(low, high);
+    right = GsHighWordsWide(low, high);
+}
+
 // GsBilinearQuad of eight pixels.
 GS_WIDE __m256i GsBilinearWide(const uint32_t* texels, int level, uint32_t wShift, const GsWrapLanes& ws,
                                const GsWrapLanes& wt, __m256i u, __m256i v) {
@@ -90,10 +125,19 @@ GS_WIDE __m256i GsBilinearWide(const uint32_t* texels, int level, uint32_t wShif
     const __m256i r0 = _mm256_sll_epi32(GsWrapWide(y0, wt), shift);
     const __m256i r1 = _mm256_sll_epi32(GsWrapWide(_mm256_add_epi32(y0, one), wt), shift);
     const int* base = reinterpret_cast<const int*>(texels);
-    const __m256i t[4] = {_mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx0), 4),
-                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx1), 4),
-                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx0), 4),
-                          _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx1), 4)};
+    __m256i t[4];
+    const __m256i at0 = _mm256_add_epi32(r0, tx0), at1 = _mm256_add_epi32(r1, tx0);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(tx1, _mm256_add_epi32(tx0, one))) == -1) {
+        // No pixel's texel pair wraps: each pair is two neighbouring words,
+        // gathered as one (half the reads).
+        GsTexelPairsWide(texels, at0, t[0], t[1]);
+        GsTexelPairsWide(texels, at1, t[2], t[3]);
+    } else {
+        t[0] = _mm256_i32gather_epi32(base, at0, 4);
+        t[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx1), 4);
+        t[2] = _mm256_i32gather_epi32(base, at1, 4);
+        t[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx1), 4);
+    }
     // Weights in 256ths, each below 2^16.
     const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
     const __m256i w[4] = {_mm256_mullo_epi16(gu, gv), _mm256_mullo_epi16(fu, gv), _mm256_mullo_epi16(gu, fv),
@@ -211,6 +255,32 @@ GS_WIDE __m256i GsFrameWordsWide(__m256i src, __m256i blended, __m256i dst, bool
     if (mask == 0) return w;
     const __m256i m = _mm256_set1_epi32(int(mask));
     return _mm256_or_si256(_mm256_and_si256(dst, m), _mm256_andnot_si256(m, w));
+}
+
+// The eight words of a row of a block's column (kGsColumnRowBytes), in pixel order: the column read whole
+// (it holds the row) rather than gathered.
+// `at` is the byte of the row's first word.
+GS_WIDE __m256i GsColumnRowWide(const uint8_t* mem, uint32_t at) {
+    const bool odd = (at & 8) != 0;
+    const uint8_t* column = mem + (at & ~8u);
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 32));
+    // Pairs of the row's words: the first and third of each half, then in
+    // pixel order.
+    const __m256i pairs = odd ? _mm256_unpackhi_epi64(lo, hi) : _mm256_unpacklo_epi64(lo, hi);
+    return _mm256_permute4x64_epi64(pairs, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The eight words of such a row written, two at a time; the other row's
+// words are not touched.
+GS_WIDE void GsStoreColumnRowWide(uint8_t* mem, uint32_t row, __m256i words) {
+    uint8_t* at = mem + row;
+    const __m256i pairs = _mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i first = _mm256_castsi256_si128(pairs), second = _mm256_extracti128_si256(pairs, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 16), second);
+    _mm_storeh_pd(reinterpret_cast<double*>(at + 32), _mm_castsi128_pd(first));
+    _mm_storeh_pd(reinterpret_cast<double*>(at + 48), _mm_castsi128_pd(second));
 }
 
 // GsAlphaPassesQuad of eight colours: bit k for pixel k.

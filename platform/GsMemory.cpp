@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "platform/ByteOrder.h"
 
@@ -155,7 +157,7 @@ GsBuffer::GsBuffer(uint8_t psm, uint32_t base, uint32_t bw) {
 
 uint32_t GsMemory::ReadPixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) const {
     const uint32_t n = GsNibbleAddress(psm, bp, bw, x, y);
-    const uint8_t* p = m_bytes.data() + n / 2;
+    const uint8_t* p = m_bytes.get() + n / 2;
     switch (GsTransferBits(psm)) {
     case 32: return ReadU32LE(p);
     case 24: return ReadU32LE(p) & 0xFFFFFF;
@@ -170,7 +172,7 @@ void GsMemory::WritePixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uin
 }
 
 void GsMemory::WriteAt(uint32_t bits, uint32_t n, uint32_t value) {
-    uint8_t* p = m_bytes.data() + n / 2;
+    uint8_t* p = m_bytes.get() + n / 2;
     switch (bits) {
     case 32: WriteU32LE(p, value); break;
     case 24: WriteU32LE(p, (ReadU32LE(p) & 0xFF000000u) | (value & 0xFFFFFF)); break;
@@ -183,6 +185,12 @@ void GsMemory::WriteAt(uint32_t bits, uint32_t n, uint32_t value) {
     }
 }
 
-void GsMemory::Clear() { std::fill(m_bytes.begin(), m_bytes.end(), 0); }
+GsMemory::GsMemory() : m_bytes(static_cast<uint8_t*>(::operator new(kGsMemoryBytes, std::align_val_t(kAlignment)))) {
+    Clear();
+}
+
+void GsMemory::Free::operator()(uint8_t* p) const { ::operator delete(p, std::align_val_t(kAlignment)); }
+
+void GsMemory::Clear() { std::memset(m_bytes.get(), 0, kGsMemoryBytes); }
 
 }  // namespace platform

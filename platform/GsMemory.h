@@ -12,8 +12,9 @@
 // The 24-bit formats share the 32-bit arrangement and leave the top byte of
 // each word alone; the "H" indexed formats keep their index in the top byte
 // (8H) or one of the top two nibbles (4HL, 4HH) of a 32-bit arrangement.
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace platform {
 
@@ -48,6 +49,15 @@ uint32_t GsBlockInPage(uint8_t psm, uint32_t column, uint32_t row);
 // pixel's lowest byte. bp is the base block number, bw the width in units of
 // 64 pixels. The format must be known.
 uint32_t GsNibbleAddress(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y);
+
+// Eight pixels x to x + 7 of a row, x a multiple of eight, of a buffer in
+// the 32-bit arrangement (the 32- and 24-bit frame and depth formats) lie
+// in one 64-byte column of a block: its sixteen words hold the row and its
+// neighbour two by two (words 0, 1, 4, 5, 8, 9, 12, 13 the even row, the
+// others the odd). From the byte of the row's first word there (the
+// column's start, eight bytes on for the odd row), each word's place in
+// bytes.
+constexpr uint32_t kGsColumnRowBytes[8] = {0, 4, 16, 20, 32, 36, 48, 52};
 
 // A buffer's pixel addressing resolved once (the rasteriser's per-pixel form
 // of GsNibbleAddress): each format's page is a table of nibble offsets built
@@ -89,7 +99,9 @@ struct GsBuffer {
 
 class GsMemory {
 public:
-    GsMemory() : m_bytes(kGsMemoryBytes, 0) {}
+    GsMemory();
+    GsMemory(const GsMemory&) = delete;
+    GsMemory& operator=(const GsMemory&) = delete;
 
     // The pixel's stored value: 32 bits, 24 bits (top byte 0), 16 bits, an
     // 8-bit or 4-bit index.
@@ -100,12 +112,20 @@ public:
     // `bits` bits a pixel (GsTransferBits).
     void WriteAt(uint32_t bits, uint32_t nibble, uint32_t value);
 
-    uint8_t* Bytes() { return m_bytes.data(); }
-    const uint8_t* Bytes() const { return m_bytes.data(); }
+    uint8_t* Bytes() { return m_bytes.get(); }
+    const uint8_t* Bytes() const { return m_bytes.get(); }
     void Clear();
 
+    // The bytes start on a page, so that a block's 64-byte columns are the
+    // processor's cache lines (a row's eight pixels of a 32-bit block one
+    // line, not two).
+    static constexpr size_t kAlignment = 4096;
+
 private:
-    std::vector<uint8_t> m_bytes;
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], Free> m_bytes;
 };
 
 }  // namespace platform

@@ -324,18 +324,47 @@ struct GsPixelPipe {
             // offsets from its table row.
             constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
             const uint32_t keep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
+            // A 32-bit depth word is written whole: reading it first waited
+            // on memory for nothing (the clear's hottest place).
+            const bool depthWhole = zwrite && keep == 0, depthKept = zwrite && keep != 0;
+            // Only what is read waits: the frame under a mask, a 24-bit
+            // depth word's top byte.
+            const bool readsAhead = mask != 0 || depthKept;
+            // Two neighbouring pixels' words at once.
+            auto twice = [](uint32_t w) { return uint64_t(w) | (uint64_t(w) << 32); };
+            const uint64_t z2 = twice(z), keep2 = twice(keep), colour2 = twice(colour), mask2 = twice(mask),
+                           masked2 = twice(masked);
             for (int x = x0; x <= x1;) {
                 const uint32_t fx = uint32_t(x) & 2047;
                 const uint32_t pageOffset = (fx >> row.wShift) << 14;
                 const uint32_t fbPage = row.fbBase + pageOffset, zPage = row.zBase + pageOffset;
                 const int end = std::min(x1, x + int(row.wMask - (fx & row.wMask)));
                 const uint32_t* in = row.table + (fx & row.wMask);
-                for (const uint32_t* last = in + (end - x); in <= last; ++in) {
-                    if (zwrite) {
-                        uint8_t* zp = mem + (((zPage + (*in ^ kDepthBlockTurn)) & kNibbles) >> 1);
-                        WriteU32LE(zp, (ReadU32LE(zp) & keep) | z);
+                for (int k = x; k <= end;) {
+                    const uint32_t fbAt = ((fbPage + *in) & kNibbles) >> 1;
+                    const uint32_t zAt = ((zPage + (*in ^ kDepthBlockTurn)) & kNibbles) >> 1;
+                    if ((k & 7) != 0 || k + 7 > end) {
+                        if (depthWhole) WriteU32LE(mem + zAt, z);
+                        else if (depthKept) WriteU32LE(mem + zAt, (ReadU32LE(mem + zAt) & keep) | z);
+                        put(mem + fbAt);
+                        ++k;
+                        ++in;
+                        continue;
                     }
-                    put(mem + (((fbPage + *in) & kNibbles) >> 1));
+                    // Eight pixels from a multiple of eight: one row of a
+                    // block's column, its words two by two. The lines of
+                    // the pixels 32 on (a line holds eight of a row) are
+                    // asked for first, four lines ahead of the reads.
+                    if (readsAhead && k + 32 <= x1) Prefetch(row, k + 32);
+                    for (int pair = 0; pair < 8; pair += 2) {
+                        uint8_t* zp = mem + zAt + kGsColumnRowBytes[pair];
+                        if (depthWhole) WriteU64LE(zp, z2);
+                        else if (depthKept) WriteU64LE(zp, (ReadU64LE(zp) & keep2) | z2);
+                        uint8_t* fp = mem + fbAt + kGsColumnRowBytes[pair];
+                        WriteU64LE(fp, mask == 0 ? colour2 : (ReadU64LE(fp) & mask2) | masked2);
+                    }
+                    k += 8;
+                    in += 8;
                 }
                 x = end + 1;
             }

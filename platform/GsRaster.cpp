@@ -326,16 +326,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256d SteppedFour(double
     return _mm256_setr_pd(v0, v1, v2, v3);
 }
 
+// WideSpan's texels for a texturing kind and sampler.
+constexpr int WideTexels(int tex, int sampler) {
+    if (tex == kNoTex) return 0;
+    const bool linear = sampler == kSampleLinear;
+    return tex == kTexUv ? (linear ? 4 : 3) : (linear ? 2 : 1);
+}
+
+// A fixed-point attribute at eight pixels from v, a step apart, as two
+// fours of 64-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline void SteppedEight(int64_t v, int64_t step, __m256i& first,
+                                                                       __m256i& second) {
+    first = _mm256_setr_epi64x(v, v + step, v + 2 * step, v + 3 * step);
+    second = _mm256_add_epi64(first, _mm256_set1_epi64x(4 * step));
+}
+
 // The span of a quad pipe (GsPixelPipe::quad) eight pixels at a time, for
-// processors with AVX2: the group's eight spots worked out side by side,
-// their depths gathered and tested together, and for the fragments that
-// passed, the texels (kTexels: 0 none, 1 nearest, 2 bilinear, from a fixed
-// level and S, T and Q at each pixel), texture function, alpha test, fog
-// and blend worked side by side; only the depth and frame words written go
-// one at a time. The group's pixels are distinct words, and a quad pipe's
-// frame and depth buffers lie apart, so reading all of them before writing
-// any leaves what the single-pixel loop leaves. Lanes past the span's end
-// read nothing and write nothing.
+// processors with AVX2: the group's depths read and tested together, and
+// for the fragments that passed, the texels (kTexels: 0 none, 1 nearest, 2
+// bilinear, from a fixed level and S, T and Q at each pixel; 3 nearest, 4
+// bilinear, from a fixed level at U and V, attributes 6 and 7), texture
+// function, alpha test, fog and blend worked side by side. Groups start at
+// a multiple of eight pixels (the first may begin inside its group), so
+// that a group's frame words, and its depth words, are one row of a
+// block's column, read with two loads rather than gathered, and a whole
+// group's words are written two at a time. The group's pixels are distinct
+// words, and a quad pipe's frame and depth buffers lie apart, so reading
+// all of them before writing any leaves what the single-pixel loop leaves.
+// Lanes outside the span write nothing (their words are read with the
+// row's and left alone).
 template <bool kFlat, int kTexels, int kTest>
 __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const GsPixelPipe::LevelView& view,
                                                         int x0, int x1, int y, const int64_t* a, int64_t dx,
@@ -350,6 +369,7 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
     const uint32_t zmax = p.zmax, zKeep = p.zKeep, fogPacked = p.fogPacked, fba = p.fba, fbmsk = p.fbmsk;
     const bool fge = p.fge, ate = p.ate, zwrite = p.zwrite, abe = p.abe, pabe = p.pabe, tcc = p.tcc;
     const bool over = p.blendOver && !pabe, readFrame = abe || fbmsk != 0;
+    const bool readDepth = kTest != 0 || p.ztst >= 2 || zwrite;
     const int atst = p.atst, afail = p.afail, ztst = p.ztst, tfx = p.tfx;
     const uint32_t aref = p.aref;
     const GsBlendTerms terms = p.blendTerms;
@@ -358,63 +378,103 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
 
     constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
     const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i nibbles = _mm256_set1_epi32(int(kNibbles)), turn = _mm256_set1_epi32(int(GsPixelPipe::kDepthBlockTurn));
-    const __m256i fbBase = _mm256_set1_epi32(int(row.fbBase)), zBase = _mm256_set1_epi32(int(row.zBase));
-    const __m256i columnMask = _mm256_set1_epi32(int(row.wMask)), xMask = _mm256_set1_epi32(2047);
-    const __m128i pageShift = _mm_cvtsi32_si128(int(row.wShift));
     const __m256i zLimit = _mm256_set1_epi32(int(zmax)), zKept = _mm256_set1_epi32(int(zKeep));
-    const int* const words = reinterpret_cast<const int*>(mem);
 
-    int64_t z = a[4] + stepX[4] * dx;
+    // Every value at a group's first lane (the first group's may lie left
+    // of the span: its lanes there are worked but neither tested nor
+    // written). Depth, colour and fog are sums of whole numbers, so they
+    // come out the same from any pixel; S, T and Q step pixel by pixel from
+    // the span's first.
+    const int first = x0 & ~7;
+    // Depth and fog in fixed point, a group's pixels 0-3 and 4-7 as 64-bit
+    // lanes, stepped a group at a time.
+    const int64_t firstPixel = dx - (x0 - first);
+    __m256i zLo, zHi, fogLo = _mm256_setzero_si256(), fogHi = _mm256_setzero_si256();
+    SteppedEight(a[4] + stepX[4] * firstPixel, stepX[4], zLo, zHi);
+    if (fge) SteppedEight(a[5] + stepX[5] * firstPixel, stepX[5], fogLo, fogHi);
+    const __m256i zStep = _mm256_set1_epi64x(stepX[4] * 8), fogStep = _mm256_set1_epi64x(stepX[5] * 8);
+    constexpr bool kSt = kTexels == 1 || kTexels == 2, kUv = kTexels == 3 || kTexels == 4;
+    __m256i uLo = _mm256_setzero_si256(), uHi = uLo, vLo = uLo, vHi = uLo;
+    if (kUv) {
+        SteppedEight(a[6] + stepX[6] * firstPixel, stepX[6], uLo, uHi);
+        SteppedEight(a[7] + stepX[7] * firstPixel, stepX[7], vLo, vHi);
+    }
+    const __m256i uStep = _mm256_set1_epi64x(stepX[6] * 8), vStep = _mm256_set1_epi64x(stepX[7] * 8);
     GsLanes4 colour{};
     if (!kFlat && lanes)
-        colour = SpanStartColour(a, stepX, dx);
+        colour = SpanStartColour(a, stepX, firstPixel);
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     const GsLanes4 laneStep8 = GsLanesAdd(laneStep4, laneStep4);
-    for (int x = x0; x <= x1; x += 8) {
-        const int n = std::min(8, x1 - x + 1);
-        // The lines of the group after next (eight pixels may straddle two
-        // blocks).
-        if (x + 16 <= x1) {
-            p.Prefetch(row, x + 16);
-            p.Prefetch(row, std::min(x + 23, x1));
-        }
+    for (int x = first; x <= x1; x += 8) {
+        const int lead = x0 - x;  // lanes before the span's first pixel (the first group only)
+        const int n = x1 - x + 1;  // lanes up to the span's last, eight or more for all
+        // The lines of the group after next.
+        if (x + 16 <= x1) p.Prefetch(row, x + 16);
         __m256d ss[2], tt[2], qq[2];
-        if (kTexels != 0) {
-            for (int h = 0; h < 2; ++h) {
-                ss[h] = SteppedFour(s, ds);
-                tt[h] = SteppedFour(t, dt);
-                qq[h] = SteppedFour(q, dq);
+        __m256i uv[2] = {};
+        if (kUv) {
+            // Texel coordinates in sixteenths (a 64-bit lane's shift leaves
+            // the same low word whatever its sign).
+            uv[0] = GsLowWordsWide(_mm256_srli_epi64(uLo, kFrac), _mm256_srli_epi64(uHi, kFrac));
+            uv[1] = GsLowWordsWide(_mm256_srli_epi64(vLo, kFrac), _mm256_srli_epi64(vHi, kFrac));
+            uLo = _mm256_add_epi64(uLo, uStep);
+            uHi = _mm256_add_epi64(uHi, uStep);
+            vLo = _mm256_add_epi64(vLo, vStep);
+            vHi = _mm256_add_epi64(vHi, vStep);
+        }
+        if (kSt) {
+            if (lead <= 0) {
+                for (int h = 0; h < 2; ++h) {
+                    ss[h] = SteppedFour(s, ds);
+                    tt[h] = SteppedFour(t, dt);
+                    qq[h] = SteppedFour(q, dq);
+                }
+            } else {
+                alignas(32) double sv[8], tv[8], qv[8];
+                for (int k = 0; k < 8; ++k) {
+                    sv[k] = s;
+                    tv[k] = t;
+                    qv[k] = q;
+                    if (k >= lead) {
+                        s += ds;
+                        t += dt;
+                        q += dq;
+                    }
+                }
+                for (int h = 0; h < 2; ++h) {
+                    ss[h] = _mm256_load_pd(sv + 4 * h);
+                    tt[h] = _mm256_load_pd(tv + 4 * h);
+                    qq[h] = _mm256_load_pd(qv + 4 * h);
+                }
             }
         }
         const GsLanes4 groupColour = colour;
         if (!kFlat) colour = GsLanesAdd(colour, laneStep8);
         const int64_t n0 = dx + (x - x0);  // the group's first pixel from the triangle's left
 
-        // The eight spots (GsPixelPipe::At of a simple pipe).
-        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp);
-        const __m256i fx = _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(x), ramp), xMask);
-        const __m256i pageOffset = _mm256_slli_epi32(_mm256_srl_epi32(fx, pageShift), 14);
-        const __m256i in = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row.table),
-                                                  _mm256_and_si256(fx, columnMask), 4);
-        const __m256i fbByte = _mm256_srli_epi32(
-            _mm256_and_si256(_mm256_add_epi32(_mm256_add_epi32(fbBase, pageOffset), in), nibbles), 1);
-        const __m256i zByte = _mm256_srli_epi32(
-            _mm256_and_si256(_mm256_add_epi32(_mm256_add_epi32(zBase, pageOffset), _mm256_xor_si256(in, turn)), nibbles),
-            1);
-        // Their depths, held to the buffer's range.
-        uint32_t zk[8];
-        for (int k = 0; k < 8; ++k) {
-            zk[k] = uint32_t(z >> kFrac);
-            z += stepX[4];
-        }
+        // The group's row of its block's column in the frame and the depth
+        // buffer (GsPixelPipe::At of a simple pipe, whose depth buffer, when
+        // used, shares the frame's layout).
+        const uint32_t fx = uint32_t(x) & 2047;
+        const uint32_t pageOffset = (fx >> row.wShift) << 14;
+        const uint32_t in = row.table[fx & row.wMask];
+        const uint32_t fbAt = ((row.fbBase + pageOffset + in) & kNibbles) >> 1;
+        const uint32_t zAt = ((row.zBase + pageOffset + (in ^ GsPixelPipe::kDepthBlockTurn)) & kNibbles) >> 1;
+        const __m256i valid = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(lead), ramp),
+                                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp));
+        const int validBits = _mm256_movemask_ps(_mm256_castsi256_ps(valid));
+        // Their depths, held to the buffer's range (a 64-bit lane's shift
+        // leaves the same low word whatever its sign); their fog
+        // coefficients.
         const __m256i zs = _mm256_min_epu32(
-            _mm256_setr_epi32(int(zk[0]), int(zk[1]), int(zk[2]), int(zk[3]), int(zk[4]), int(zk[5]), int(zk[6]),
-                              int(zk[7])),
-            zLimit);
+            GsLowWordsWide(_mm256_srli_epi64(zLo, kFrac), _mm256_srli_epi64(zHi, kFrac)), zLimit);
+        zLo = _mm256_add_epi64(zLo, zStep);
+        zHi = _mm256_add_epi64(zHi, zStep);
+        const __m256i groupFogLo = fogLo, groupFogHi = fogHi;
+        fogLo = _mm256_add_epi64(fogLo, fogStep);
+        fogHi = _mm256_add_epi64(fogHi, fogStep);
         __m256i zWords = _mm256_setzero_si256(), pass;
-        if (kTest != 0 || ztst >= 2 || zwrite)
-            zWords = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), words, zByte, valid, 1);
+        if (readDepth) zWords = GsColumnRowWide(mem, zAt);
         if (kTest == 2 || (kTest == 0 && ztst == 2)) {
             pass = _mm256_cmpeq_epi32(_mm256_max_epu32(zs, _mm256_and_si256(zWords, zLimit)), zs);
         } else if (kTest == 3 || (kTest == 0 && ztst == 3)) {
@@ -423,7 +483,7 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
         } else {
             pass = _mm256_set1_epi32(ztst == 1 ? -1 : 0);
         }
-        const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(pass, valid)));
+        const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass)) & validBits;
         if (passed == 0) continue;
 
         // The group's colours, then textured.
@@ -446,9 +506,9 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
             rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
         }
         if (kTexels != 0) {
-            __m256i u, v;
-            GsPerspectiveWide(ss, tt, qq, w16, h16, u, v);
-            const __m256i texels = kTexels == 2
+            __m256i u = uv[0], v = uv[1];
+            if (kSt) GsPerspectiveWide(ss, tt, qq, w16, h16, u, v);
+            const __m256i texels = kTexels == 2 || kTexels == 4
                                        ? GsBilinearWide(view.texels, view.level, view.wShift, view.s, view.t, u, v)
                                        : GsNearestWide(view.texels, view.level, view.wShift, view.s, view.t, u, v);
             if (tfx == 0) {
@@ -471,40 +531,37 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
             else if (afail == 1) depthWritten = passed & alphaPassed;
             else plotted = passed & alphaPassed;
         }
-        alignas(32) uint32_t fbAt[8], zAt[8], out[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(fbAt), fbByte);
         if (zwrite && depthWritten != 0) {
-            alignas(32) uint32_t depths[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(zAt), zByte);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(depths),
-                               _mm256_or_si256(_mm256_and_si256(zWords, zKept), zs));
-            for (int k = 0; k < 8; ++k)
-                if (depthWritten & (1 << k)) WriteU32LE(mem + zAt[k], depths[k]);
+            const __m256i depths = _mm256_or_si256(_mm256_and_si256(zWords, zKept), zs);
+            if (depthWritten == 255) {
+                GsStoreColumnRowWide(mem, zAt, depths);
+            } else {
+                alignas(32) uint32_t d[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(d), depths);
+                for (int k = 0; k < 8; ++k)
+                    if (depthWritten & (1 << k)) WriteU32LE(mem + zAt + kGsColumnRowBytes[k], d[k]);
+            }
         }
         if (plotted == 0) continue;
-        if (fge) {
-            const int64_t fog0 = a[5] + stepX[5] * n0;
-            int f[8];
-            for (int k = 0; k < 8; ++k) f[k] = Channel(fog0 + stepX[5] * k);
-            rgba = GsFogWide(rgba, _mm256_setr_epi32(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]), fogPacked);
-        }
+        if (fge)
+            rgba = GsFogWide(rgba, GsLowWordsWide(GsHoldChannelWide(groupFogLo), GsHoldChannelWide(groupFogHi)),
+                             fogPacked);
         __m256i dst = _mm256_setzero_si256(), blended = _mm256_setzero_si256();
         if (readFrame) {
-            const __m256i plottedLanes =
-                _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_set1_epi32(plotted), _mm256_sllv_epi32(_mm256_set1_epi32(1), ramp)),
-                                   _mm256_setzero_si256());
-            dst = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), words, fbByte, plottedLanes, 1);
+            dst = GsColumnRowWide(mem, fbAt);
             if (abe) blended = over ? GsBlendOverWide(rgba, dst) : GsBlendWide(rgba, dst, terms);
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out), GsFrameWordsWide(rgba, blended, dst, abe, pabe, fba, fbmsk));
+        const __m256i words = GsFrameWordsWide(rgba, blended, dst, abe, pabe, fba, fbmsk);
         if (plotted == 255) {
-            for (int k = 0; k < 8; ++k) WriteU32LE(mem + fbAt[k], out[k]);
+            GsStoreColumnRowWide(mem, fbAt, words);
             pixels += 8;
             continue;
         }
+        alignas(32) uint32_t out[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), words);
         for (int k = 0; k < 8; ++k)
             if (plotted & (1 << k)) {
-                WriteU32LE(mem + fbAt[k], out[k]);
+                WriteU32LE(mem + fbAt + kGsColumnRowBytes[k], out[k]);
                 ++pixels;
             }
     }
@@ -523,10 +580,10 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
                             double dq, double iqFlatW, double iqFlatH, uint32_t flat, bool lanes,
                             GsLanes4 laneStep) {
 #if defined(GS_WIDE_LANES)
-    if constexpr (kSimple && (kTex == kNoTex || (kTex == kTexStq && kSampler != kSampleAny))) {
+    if constexpr (kSimple && (kTex == kNoTex || ((kTex == kTexStq || kTex == kTexUv) && kSampler != kSampleAny))) {
         if (p.wide && p.quad)
-            return WideSpan<kFlat, kTex == kNoTex ? 0 : (kSampler == kSampleLinear ? 2 : 1), kTest>(
-                p, view, x0, x1, y, a, dx, stepX, s, t, q, ds, dt, dq, flat, lanes, laneStep);
+            return WideSpan<kFlat, WideTexels(kTex, kSampler), kTest>(p, view, x0, x1, y, a, dx, stepX, s, t, q, ds,
+                                                                       dt, dq, flat, lanes, laneStep);
     }
 #endif
     if constexpr (kTex == kTexStq && kSimple && kSampler != kSampleAny) {
@@ -798,9 +855,26 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         // Nearest texels of a UV sprite come from one row of texels a row.
         const uint32_t* texRow = nullptr;
         if constexpr (kTex == kTexUv && kSampler == kSampleNearest) texRow = GsPixelPipe::NearestRow(view, int(v >> kFrac));
+        if (kSimple && y < r.y1 && p.RowDrawn(y + 1)) p.Prefetch(p.RowAt(y + 1), r.x0);
+#if defined(GS_WIDE_LANES)
+        if constexpr (kSimple && (kTex == kNoTex || kSampler != kSampleAny)) {
+            if (p.wide && p.quad) {
+                // The row as a span of one colour, depth and fog, with U
+                // stepping and V held (UV), or S stepping and T and Q held.
+                int64_t a[kAttrs] = {}, stepX[kAttrs] = {};
+                a[4] = int64_t(r.z) << kFrac;
+                a[5] = int64_t(r.f) << kFrac;
+                a[6] = r.u0;
+                stepX[6] = r.du;
+                a[7] = v;
+                WideSpan<true, WideTexels(kTex, kSampler), 0>(p, view, r.x0, r.x1, y, a, 0, stepX, r.s0, t, r.q, r.ds,
+                                                              0.0, 0.0, flat, false, GsLanes4{});
+                continue;
+            }
+        }
+#endif
         int64_t u = r.u0;
         double s = r.s0;
-        if (kSimple && y < r.y1 && p.RowDrawn(y + 1)) p.Prefetch(p.RowAt(y + 1), r.x0);
         for (int x = r.x0; x <= r.x1; ++x) {
             if (kSimple && ((x - r.x0) & 3) == 0 && x + 4 <= r.x1) p.Prefetch(row, x + 4);
             const GsPixelPipe::Spot at = p.At<kSimple>(row, x);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ai/framework/AiGame.h"
@@ -125,8 +126,24 @@ void PrintThreadTimes(const std::vector<std::pair<int, double>>& before,
                 caller, busiest, all);
 }
 
+// How many times the recorded frame is drawn again:
+// FOOTBALL_BENCH_MATCH_REDRAWS, default 3.
+int Redraws() {
+    const char* redraws = std::getenv("FOOTBALL_BENCH_MATCH_REDRAWS");
+    const int n = redraws != nullptr ? std::atoi(redraws) : 0;
+    return n > 0 ? std::min(n, 1000) : 3;
+}
+
+// The calling thread's processor time so far, in milliseconds.
+double CallerProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 // The next frame recorded as the chip takes its GIF packets, then drawn
-// again from them by our chip (best of three) and once by the reference,
+// again from them by our chip (best of three, or of
+// FOOTBALL_BENCH_MATCH_REDRAWS) and once by the reference,
 // which starts from the chip's memory and registers as the frame began.
 void CompareWithTheReference() {
     auto reference = std::make_unique<test::ReferenceGs>();
@@ -140,12 +157,16 @@ void CompareWithTheReference() {
     size_t bytes = 0;
     for (const platform::DmaSegment& segment : frame.segments) bytes += segment.bytes.size();
     double ours = 1e9;
+    const int redraws = Redraws();
+    std::vector<double> callerMs;
     const auto before = ThreadTimes();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < redraws; ++i) {
         const Clock::time_point start = Clock::now();
+        const double callerBefore = CallerProcessorMs();
         platform::ReplayDmaRecording(frame, platform::GsSink());
         platform::Gs().FinishDrawing();
         ours = std::min(ours, SecondsSince(start));
+        callerMs.push_back(CallerProcessorMs() - callerBefore);
     }
     const auto after = ThreadTimes();
     const Clock::time_point start = Clock::now();
@@ -154,7 +175,14 @@ void CompareWithTheReference() {
     std::printf("Recorded frame's GIF packets (%zu bytes): our chip %.1f ms, the reference %.1f ms of wall "
                 "time, %.1f times the reference's speed\n",
                 bytes, ours * 1e3, theirs * 1e3, ours > 0 ? theirs / ours : 0.0);
-    if (!before.empty()) PrintThreadTimes(before, after, 3);
+    if (!before.empty()) PrintThreadTimes(before, after, redraws);
+    if (platform::Gs().DrawThreads() == 0 && redraws > 3) {
+        // Without drawing threads the caller draws every pixel: its best and
+        // middle redraws say more than a mean on a shared machine.
+        std::sort(callerMs.begin(), callerMs.end());
+        std::printf("  the caller's processor time over %d redraws: best %.2f ms, median %.2f ms\n", redraws,
+                    callerMs.front(), callerMs[callerMs.size() / 2]);
+    }
 }
 
 // The next frame recorded as the chip takes it, then drawn again by our
