@@ -496,6 +496,11 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
     if (const PlayerAction* action = keeper->GetCurrentAction();
         action && (action->IsA(CLASS_PAKEEPERMISS) || action->IsA(CLASS_PAKEEPERBLOCK)))
         return false;
+    // Nor while that claim still holds before or after the action runs: a
+    // block or miss handed over while he was busy with another action waits
+    // as his pending action, and a short miss ends before the ball it lets
+    // go has left the pitch.
+    if (GameServices::SetPieces().KeeperHasClaimedBall(keeper)) return false;
     const PitchPenaltyArea* area = m_pTeam->GetOwnPenaltyArea();
     Ball* ball = reception::GetBall();
     if (!area || !ball) return false;

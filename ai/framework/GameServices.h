@@ -240,6 +240,13 @@ public:
         (void)role;
         return false;
     }
+    // Whether the keeper's claim of this flight of the ball still holds (a
+    // block or miss waiting, or a ball he let go running out): he is then no
+    // candidate of its reception.
+    virtual bool KeeperHasClaimedBall(const Player* keeper) {
+        (void)keeper;
+        return false;
+    }
     // At AI start-up: what the keepers share across a match starts afresh.
     virtual void StartUpKeepers() {}
     // False when the state is no set piece.

@@ -57,6 +57,8 @@ public:
         m_nGoalsConceded = m_nLastConceded = 0;
         m_nComeOutDelay = 0;
         m_bGuardReached = 0;
+        m_fClaimRelease = -9e20f;
+        m_bClaimWasMiss = 0;
     }
 
     // ---- Requests and modes ----
@@ -211,6 +213,15 @@ public:
         if (m_pPendingAction) m_pPendingAction->ReleaseReference();
         m_pPendingAction = action;
     }
+    bool HasPendingAction() const { return m_pPendingAction != nullptr; }
+    // The ball (by its release time) his receiving role claimed with a block
+    // or a miss, and whether it was a miss: the ball he lets go.
+    void NoteClaim(float ballRelease, bool miss) {
+        m_fClaimRelease = ballRelease;
+        m_bClaimWasMiss = miss ? 1 : 0;
+    }
+    bool HasClaimed(float ballRelease) const { return m_fClaimRelease == ballRelease; }
+    bool HasLetGo(float ballRelease) const { return HasClaimed(ballRelease) && m_bClaimWasMiss != 0; }
 
     // Whether a decision line tells something new: the same decision about
     // the same ball (one release) is logged once, not every frame it is
@@ -240,6 +251,8 @@ public:
     uint16_t m_nGoalsConceded = 0;
     uint16_t m_nLastConceded = 0;
     PlayerAction* m_pPendingAction = nullptr;
+    float m_fClaimRelease = -9e20f;
+    int32_t m_bClaimWasMiss = 0;
     float m_fLastShotSeen = -9e20f;
     int16_t m_nComeOutDelay = 0;
     int32_t m_bSlowShot = 0;

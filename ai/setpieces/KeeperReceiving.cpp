@@ -150,6 +150,17 @@ bool PrKeeperRcv::ShouldClaimLooseBall() {
     return !core->GetReceiver(0) && !core->GetReceiver(1);
 }
 
+bool PrKeeperRcv::HasClaimedBall(const Player* keeper) {
+    const KeeperData* data = keeper ? keeper->GetKeeperData() : nullptr;
+    const Ball* ball = TheBall();
+    if (!data || !ball || !data->HasClaimed(ball->GetReleaseTime())) return false;
+    // His block or miss still waits for the action he is busy with to end;
+    // or he let this ball go and it still runs out of play (a miss can end
+    // before the ball has gone). Made a receiver again, he would only decide
+    // the same and claim again, the reception started anew each time.
+    return data->HasPendingAction() || (data->HasLetGo(ball->GetReleaseTime()) && ball->WillGoOut());
+}
+
 // ---- The decisions ----
 
 void PrKeeperRcv::HandOverPending(PlayerAction* action) {
@@ -159,6 +170,7 @@ void PrKeeperRcv::HandOverPending(PlayerAction* action) {
         return;
     }
     LogDecision(action->IsA(CLASS_PAKEEPERBLOCK) ? "block" : "miss", action);
+    if (const Ball* ball = TheBall()) data->NoteClaim(ball->GetReleaseTime(), action->IsA(CLASS_PAKEEPERMISS));
     // The reception takes this role up again when it starts anew, so the
     // keeper role whose entry starts a pending action may not come back
     // before the ball has gone: a keeper free to act starts it here.

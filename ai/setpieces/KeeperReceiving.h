@@ -81,6 +81,10 @@ public:
 
     // ---- The reception's questions ----
     static bool MayHandleBall(const Player* keeper);
+    // The keeper claimed this flight of the ball with a block or a miss that
+    // still holds: the block waits as his pending action, or the ball he let
+    // go still runs out of play.
+    static bool HasClaimedBall(const Player* keeper);
     virtual bool ShouldClaimLooseBall();
     // The frame's decision: an action for the entry, or null.
     virtual PaOneTime* Decide();

@@ -135,6 +135,7 @@ public:
     bool KeeperCheckClaim(PlayerRole* role) override {
         return role && role->IsA(CLASS_PRKEEPERRCV) && static_cast<PrKeeperRcv*>(role)->CheckClaim();
     }
+    bool KeeperHasClaimedBall(const Player* keeper) override { return PrKeeperRcv::HasClaimedBall(keeper); }
     void StartUpKeepers() override { PrKeeperPossessor::ResetCarryCoolDown(); }
 };
 

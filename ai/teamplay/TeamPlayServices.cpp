@@ -40,6 +40,9 @@ public:
         GetComputerTackleCount(0) = GetComputerTackleCount(1) = 0;
     }
     void FreeTackleSupport() override {
+        // The contest pair names players of the match that ends: the next
+        // match's first state entry would end the contest on players gone.
+        TacklingAnger::GetInstance().Reset();
         delete TackleTracker::m_pInstance;
         TackleTracker::m_pInstance = nullptr;
         delete TackleConfig::m_pInstance;

@@ -516,16 +516,23 @@ TEST_F(AnimatedReception, ALooseBallRollingSlowlyHasOneWinnerWhoPlaysIt) {
 // claim gave his entry up, the reception stopped with no entry left and
 // started anew the next frame with the same keeper as its only entry, who
 // claimed it again or followed his miss's motion until it was replaced: a
-// start every frame or two until the ball was out.)
+// start every frame or two until the ball was out.) Also so when his miss
+// ends on its first update, before the ball has gone (its motion refused,
+// or its contact later than the ball: here the test ends it): made a
+// candidate again, he decided the same, claimed again and the reception
+// started anew every few frames until the ball was in the net or out.
 TEST_F(AnimatedReception, AKeeperWhoLetsAShotGoIsNotMadeItsEntryAgainAndAgain) {
     struct Case {
         const char* what;
         float from, side;       // the shot: metres out, across the pitch
         float across, elevation, speed;  // its aim across the line, its elevation (degrees) and m/s
         float keeperOut;        // the keeper's metres out, in the middle of his goal
+        bool shortMiss;         // each miss of his ends as it starts
     };
-    const Case cases[] = {{"over the bar", 22.0f, 0.0f, 1.9f, 15.0f, 32.0f, 4.2f},
-                          {"into the far corner", 8.7f, -7.6f, -3.0f, 12.2f, 28.0f, 1.9f}};
+    const Case cases[] = {{"over the bar", 22.0f, 0.0f, 1.9f, 15.0f, 32.0f, 4.2f, false},
+                          {"into the far corner", 8.7f, -7.6f, -3.0f, 12.2f, 28.0f, 1.9f, false},
+                          {"over the bar, a short miss", 22.0f, 0.0f, 1.9f, 15.0f, 32.0f, 4.2f, true},
+                          {"into the far corner, a short miss", 8.7f, -7.6f, -3.0f, 12.2f, 28.0f, 1.9f, true}};
     for (const Case& c : cases) {
         const OwnGoalEnd g = ClearOwnGoalEnd(0.0f);
         const float line = g.line, end = g.end;
@@ -544,14 +551,22 @@ TEST_F(AnimatedReception, AKeeperWhoLetsAShotGoIsNotMadeItsEntryAgainAndAgain) {
         Kick(from, Vector3(c.speed * along * dx / run, c.speed * up, c.speed * along * dz / run, 0.0f), strike);
         ASSERT_TRUE(BallRef().WillGoOut()) << c.what;
         const int32_t starts = Core().GetStartCount();
-        bool letGo = false;
+        int32_t misses = 0;
         for (int32_t frame = 0; frame < 3 * 60 && !BallRef().IsOutOfPlay(); ++frame) {
             m_match->Run(1);
             const Ai::PlayerAction* action = keeper->GetCurrentAction();
-            if (action && action->IsA(Ai::CLASS_PAKEEPERMISS)) letGo = true;
+            if (action && action->IsA(Ai::CLASS_PAKEEPERMISS)) {
+                ++misses;
+                if (c.shortMiss) keeper->FinishAction();
+            }
             if (BallRef().GetLastPlayedBy() != &shooter) break;
         }
-        EXPECT_TRUE(letGo) << c.what;
+        // One miss for a short one, not one a claim.
+        if (c.shortMiss) {
+            EXPECT_EQ(misses, 1) << c.what;
+        } else {
+            EXPECT_GE(misses, 1) << c.what;
+        }
         // The start his claim gives (and one for a ball off the frame) at most.
         EXPECT_LE(Core().GetStartCount() - starts, 2) << c.what;
         strike->ReleaseReference();

@@ -93,6 +93,36 @@ protected:
     }
 };
 
+// The keeper's claim of a flight of the ball (a block or a miss his
+// receiving role decided) keeps him out of its reception only while it can
+// still matter: his block waits as his pending action, or the ball he let go
+// still runs out of play. Another flight of the ball, or a ball he let go
+// that now stays in play, is his to look at afresh.
+TEST_F(AnimatedKeeper, HisClaimOfAFlightHoldsWhileItsBlockWaitsOrTheBallHeLetGoRunsOut) {
+    Stand(1.0f, 0.0f);
+    Ai::Ball& ball = Game().GetBall();
+    Strike(20.0f, 0.0f, 0.2f, 24.0f, 7.0f, 1.0f);  // over the bar
+    m_match.Run(1);
+    ASSERT_TRUE(ball.WillGoOut());
+    const float flight = ball.GetReleaseTime();
+    EXPECT_FALSE(Ai::PrKeeperRcv::HasClaimedBall(m_keeper));
+    m_data->NoteClaim(flight, true);
+    EXPECT_TRUE(Ai::PrKeeperRcv::HasClaimedBall(m_keeper)) << "a miss, the ball running out";
+    m_data->NoteClaim(flight, false);
+    EXPECT_FALSE(Ai::PrKeeperRcv::HasClaimedBall(m_keeper)) << "a block already played";
+    m_data->SetPendingAction(new Ai::PaKeeperMiss(m_keeper));
+    EXPECT_TRUE(Ai::PrKeeperRcv::HasClaimedBall(m_keeper)) << "a block or miss waiting";
+    m_data->NoteClaim(flight - 1.0f, true);
+    EXPECT_FALSE(Ai::PrKeeperRcv::HasClaimedBall(m_keeper)) << "an earlier flight's claim";
+    m_data->SetPendingAction(nullptr);
+    // A ball rolled softly towards him stops short of the line.
+    Strike(20.0f, 0.0f, 0.108f, 3.0f, 0.0f, 0.0f, false);
+    m_match.Run(1);
+    ASSERT_FALSE(ball.WillGoOut());
+    m_data->NoteClaim(ball.GetReleaseTime(), true);
+    EXPECT_FALSE(Ai::PrKeeperRcv::HasClaimedBall(m_keeper)) << "a miss of a ball staying in play";
+}
+
 TEST_F(AnimatedKeeper, ACatchingSaveEndsWithTheBallInHisHands) {
     PaKeeperSave* save = CatchAShotAtHisChest();
     ASSERT_TRUE(save->IsFeasible());
