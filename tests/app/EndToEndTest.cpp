@@ -209,7 +209,7 @@ SharedRun Shared(const std::string& name, const std::string& options,
 std::string DemoWav(int copy) {
     return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
 }
-constexpr const char* kDemoClock = "--clock 2026-12-22T12:00:00";
+constexpr const char* kDemoClock = "--clock 2026-12-22T15:10:00";
 SharedRun Demo(int copy) {
     return Shared("demo-" + std::to_string(copy),
                   std::string(kDemoClock) + " --trace receptions,crowd,commentary,camera,cues,menus --wav " +
