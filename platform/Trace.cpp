@@ -25,6 +25,7 @@ const TopicRow kTopics[] = {
     {kTraceScene, "scene", "each drawn match frame: the ball's and the characters' places on screen (\"scene: ...\")"},
     {kTraceCamera, "camera", "the current game camera once a second (position, rotation, focal length) and each camera state change with its frame and camera (\"camera: ...\")"},
     {kTraceCues, "cues", "the match's sound cues (whistles, kicks, goals, crowd reactions, phrases, modes, replays) and every voice the sound driver starts, by sound frame (\"cues: ...\")"},
+    {kTraceShape, "shape", "each team's shape across the pitch once a second of open play: its men's and formation targets' spread and widest (\"AI shape: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 

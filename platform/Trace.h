@@ -23,6 +23,7 @@ enum TraceTopic : uint32_t {
     kTraceScene,       // each drawn match frame: where the ball and the characters fall on screen ("scene: ...")
     kTraceCamera,      // the current game camera once a second: position, rotation, focal length ("camera: ...")
     kTraceCues,        // what a match should sound like and what the driver started, by sound frame ("cues: ...")
+    kTraceShape,       // each team's shape across the pitch once a second of open play ("AI shape: ...")
     kTraceTopicCount
 };
 

@@ -149,9 +149,9 @@ void LogKickOffShape(Team& team) {
     const char* depths[3];
     for (int32_t i = 0; i < 3; ++i)
         depths[i] = DepthText(seating::LineDepth(*formation, i, shape), text[i], sizeof text[i]);
-    platform::Printf("AI: kick-off shape, team %d: formation %d-%d-%d, phase mode %d, %s depths %s %s %s\n",
+    platform::Printf("AI: kick-off shape, team %d: formation %d-%d-%d, strategy %d, phase mode %d, %s depths %s %s %s\n",
                      team.GetIndex(), seating::PlayerCount(*formation, 0), seating::PlayerCount(*formation, 1),
-                     seating::PlayerCount(*formation, 2), formation->GetPhaseMode(),
+                     seating::PlayerCount(*formation, 2), team.GetStrategy(), formation->GetPhaseMode(),
                      shape == kShapeAttacking ? "attacking" : "defending", depths[0], depths[1], depths[2]);
 }
 

@@ -11,6 +11,7 @@
 #include "ai/framework/TeamRole.h"
 #include "ai/teamplay/FormationQueries.h"
 #include "ai/teamplay/FormationReseater.h"
+#include "ai/teamplay/ShapeTrace.h"
 #include "ai/teamplay/TeamPhase.h"
 
 namespace Ai {
@@ -378,6 +379,10 @@ void TeamFormation::Update() {
     if (CurrentStateId() != CLASS_GSNORMALPLAY) return;
     UpdateRoundRobin();
     UpdateRoundRobin();
+    if (MatchNow() >= m_nextShapeTrace) {
+        m_nextShapeTrace = MatchNow() + 1.0f;
+        TraceTeamShape(*this);
+    }
 }
 
 void TeamFormation::UpdateRoundRobin() {

@@ -343,6 +343,8 @@ private:
     int32_t m_phaseMode = -1;
     int32_t m_roundRobin = -1;
     bool m_updatedThisFrame = false;
+    // The match time of the next "shape" trace line.
+    float m_nextShapeTrace = kFormationUnset;
 };
 
 // Set-piece placement: the first n listed outfield players (the taker left

@@ -256,6 +256,8 @@ TEST(StatsWorld, TheSampleWorldFillsEveryTeamSlot) {
         ASSERT_GE(size, 22) << t;
         ASSERT_LE(size, 26) << t;
         ASSERT_EQ(db.GetPlayerAbilityStats(team.squad[0]).position, 0) << t;
+        // A side starts a match with one of the four normal strategies.
+        ASSERT_LE(team.Strategy(), 3) << t;
         for (int slot = 0; slot < size; ++slot) {
             const int age = db.GetPlayerStats(team.squad[slot]).GetAge(today);
             ASSERT_GE(age, 17);
@@ -273,6 +275,48 @@ TEST(StatsWorld, TheSampleWorldFillsEveryTeamSlot) {
         first += count;
     }
     EXPECT_EQ(first, db.Header()[StatsHeader::NUM_PROFESSIONAL_PLAYERS]);
+}
+
+// A "strategy" line writes a team's strategy in place of the drawn one and
+// leaves everything else of the world as it was; a strategy a side cannot
+// start a match with is refused.
+TEST(StatsWorld, AWrittenStrategyReplacesOnlyThatTeamsDrawnOne) {
+    auto strategyOf = [](const std::vector<uint8_t>& bytes, int team) {
+        TeamStats record;
+        record.Decode(bytes.data() + size_t(team) * TeamStats::kSize);
+        return record.Strategy();
+    };
+    const WorldFiles drawn = GenerateSmallWorld();
+    const std::vector<uint8_t>& before = drawn.at("stats/teams_eng.dat");
+    const int first = strategyOf(before, 0);
+    const int second = strategyOf(before, 1);
+    const int wanted = (first + 1) % 4;
+    const WorldFiles written =
+        GenerateWorldFromText(std::string(kSmallWorld) + "strategy 0 " + std::to_string(wanted) + "\n");
+    const std::vector<uint8_t>& after = written.at("stats/teams_eng.dat");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(strategyOf(after, 0), wanted);
+    EXPECT_EQ(strategyOf(after, 1), second);
+    size_t differing = 0;
+    for (size_t i = 0; i < after.size(); ++i) differing += after[i] != before[i];
+    EXPECT_LE(differing, 2u);
+    // Nothing drawn after the strategy moved: every other file is the same.
+    for (const auto& [path, bytes] : drawn) {
+        if (path.rfind("stats/teams_", 0) == 0) continue;
+        EXPECT_TRUE(written.count(path) && written.at(path) == bytes) << path;
+    }
+
+    WorldDescription world;
+    std::string error;
+    for (const char* line : {"strategy 0 4", "strategy 0 -1", "strategy 0", "strategy x 1", "strategy 0 1 | x"}) {
+        EXPECT_FALSE(ParseWorld(std::string(kSmallWorld) + line + "\n", world, error)) << line;
+        EXPECT_NE(error.find("strategy TEAM N"), std::string::npos) << line << ": " << error;
+    }
+    // The small world has 14 teams.
+    ASSERT_TRUE(ParseWorld(std::string(kSmallWorld) + "strategy 14 1\n", world, error)) << error;
+    WorldFiles files;
+    EXPECT_FALSE(GenerateWorld(world, files, error));
+    EXPECT_NE(error.find("team 14, outside the world's teams"), std::string::npos) << error;
 }
 
 // The game's path: the sample disc's pack through the file layer.

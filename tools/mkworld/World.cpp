@@ -146,6 +146,12 @@ bool ParseWorld(const std::string& text, WorldDescription& world, std::string& e
                     else return fail("unknown club option");
                 }
             world.clubs.push_back(std::move(c));
+        } else if (key == "strategy") {
+            int team = 0;
+            if (head.size() != 3 || fields.size() != 1 || !ToInt(head[1], team) || !ToInt(head[2], v) || v < 0 ||
+                v > 3)
+                return fail("expects strategy TEAM N, N 0 to 3");
+            world.strategies[team] = v;
         } else if (key == "division") {
             if (fields.size() != 2) return fail("expects division | name | teams");
             WorldDivision d;
@@ -365,6 +371,12 @@ bool GenerateWorld(const WorldDescription& world, WorldFiles& files, std::string
         error = "the team ranges must add up to 1-935 teams";
         return false;
     }
+    for (const auto& [team, strategy] : world.strategies)
+        if (team < 0 || team >= numTeams) {
+            error = "strategy " + std::to_string(strategy) + " is written for team " + std::to_string(team) +
+                    ", outside the world's teams";
+            return false;
+        }
     const int numClubs = world.ranges[kClub];
     const int numNations = std::max(world.ranges[kInternational], world.clubCountries);
     if (numNations > 176) {
@@ -606,7 +618,13 @@ bool GenerateWorld(const WorldDescription& world, WorldFiles& files, std::string
         r.kitWords[2] |= static_cast<uint16_t>(7 << 12);
         r.kitWords[3] |= static_cast<uint16_t>(4 << 12);
         r.word104 = static_cast<uint16_t>(t | (rng.Below(8) << 10) | (4 << 13));
-        r.word106 = static_cast<uint16_t>(4 | (2 << 3) | (rng.Below(8) << 6) | (rng.Below(128) << 9));
+        // A team's stored strategy is one of the four a side starts a match
+        // with (0-3); the draw keeps its three bits so that everything drawn
+        // after it stays as it was.
+        const auto written = world.strategies.find(t);
+        const int drawn = rng.Below(8) & 3;
+        const int strategy = written != world.strategies.end() ? written->second : drawn;
+        r.word106 = static_cast<uint16_t>(4 | (2 << 3) | (strategy << 6) | (rng.Below(128) << 9));
         r.word108 = static_cast<uint16_t>(10);
         r.Encode(&teamBytes[t * TeamStats::kSize]);
 

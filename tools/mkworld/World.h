@@ -51,6 +51,8 @@ struct WorldDescription {
     std::vector<WorldCountry> countries;
     std::vector<WorldClub> clubs;
     std::vector<WorldDivision> divisions;
+    // Teams whose strategy (0-3) is written, not drawn: team id, strategy.
+    std::map<int, int> strategies;
 };
 
 // False with a message naming the line when the text is not a description.
