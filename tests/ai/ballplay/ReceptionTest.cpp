@@ -370,6 +370,22 @@ protected:
         }
         return g;
     }
+    // A shot by `shooter` struck from `from` with `velocity`, and the end of
+    // its case: the reception stopped, the keeper's action over, the ball
+    // loose again.
+    Ai::PaShot* Shoot(Ai::Player& shooter, const Vector3& from, const Vector3& velocity) {
+        auto* strike = new Ai::PaShot(&shooter);
+        strike->AddReference();
+        Kick(from, velocity, strike);
+        return strike;
+    }
+    void EndShot(Ai::PaShot* strike, Ai::Player* keeper) {
+        strike->ReleaseReference();
+        Core().Stop();
+        keeper->FinishAction();
+        BallRef().SetHolder(nullptr);
+        m_match->Run(1);
+    }
 };
 
 // A team-mate's soft pass back towards his own goal, which the keeper may
@@ -438,9 +454,7 @@ TEST_F(AnimatedReception, TheKeeperKeepsToHisSaveOfASlowShotIntoHisGoal) {
         // Towards a point 1.6 m inside the far post at 14 m/s along the grass.
         const Vector3 aim(line, 0.108f, 2.1f, 1.0f);
         const float dx = aim.x - from.x, dz = aim.z - from.z, run = std::hypot(dx, dz);
-        auto* strike = new Ai::PaShot(&shooter);
-        strike->AddReference();
-        Kick(from, Vector3(14.0f * dx / run, 2.5f, 14.0f * dz / run, 0.0f), strike);
+        Ai::PaShot* strike = Shoot(shooter, from, Vector3(14.0f * dx / run, 2.5f, 14.0f * dz / run, 0.0f));
         ASSERT_TRUE(BallRef().WillGoOut()) << c.what;
         ASSERT_LT(std::fabs(BallRef().GetPredictedExitPoint().z), 3.0f) << c.what;
         bool touched = false, inGoal = false;
@@ -452,11 +466,7 @@ TEST_F(AnimatedReception, TheKeeperKeepsToHisSaveOfASlowShotIntoHisGoal) {
         }
         EXPECT_FALSE(inGoal) << c.what;
         EXPECT_TRUE(touched) << c.what;
-        strike->ReleaseReference();
-        Core().Stop();
-        keeper->FinishAction();
-        BallRef().SetHolder(nullptr);
-        m_match->Run(1);
+        EndShot(strike, keeper);
     }
 }
 
@@ -545,10 +555,9 @@ TEST_F(AnimatedReception, AKeeperWhoLetsAShotGoIsNotMadeItsEntryAgainAndAgain) {
         m_match->Run(1);
         const Vector3 aim(line, 0.108f, c.across, 1.0f);
         const float dx = aim.x - from.x, dz = aim.z - from.z, run = std::hypot(dx, dz);
-        auto* strike = new Ai::PaShot(&shooter);
-        strike->AddReference();
         const float up = std::sin(c.elevation * 0.01745329f), along = std::cos(c.elevation * 0.01745329f);
-        Kick(from, Vector3(c.speed * along * dx / run, c.speed * up, c.speed * along * dz / run, 0.0f), strike);
+        Ai::PaShot* strike =
+            Shoot(shooter, from, Vector3(c.speed * along * dx / run, c.speed * up, c.speed * along * dz / run, 0.0f));
         ASSERT_TRUE(BallRef().WillGoOut()) << c.what;
         const int32_t starts = Core().GetStartCount();
         int32_t misses = 0;
@@ -569,11 +578,7 @@ TEST_F(AnimatedReception, AKeeperWhoLetsAShotGoIsNotMadeItsEntryAgainAndAgain) {
         }
         // The start his claim gives (and one for a ball off the frame) at most.
         EXPECT_LE(Core().GetStartCount() - starts, 2) << c.what;
-        strike->ReleaseReference();
-        Core().Stop();
-        keeper->FinishAction();
-        BallRef().SetHolder(nullptr);
-        m_match->Run(1);
+        EndShot(strike, keeper);
     }
 }
 
