@@ -379,6 +379,36 @@ protected:
         Kick(from, velocity, strike);
         return strike;
     }
+    // Frames, at most `frames`, until somebody other than `passer` has
+    // played the ball: the winner locked first, the toucher, and the
+    // reception's starts before the touch.
+    struct FirstTouch {
+        const Ai::Player* locked = nullptr;
+        const Ai::Character* toucher = nullptr;
+        int32_t startsBefore = 0;
+    };
+    FirstTouch RunToFirstTouch(int32_t frames, const Ai::Character* passer) {
+        FirstTouch t;
+        const int32_t starts = Core().GetStartCount();
+        for (int32_t frame = 0; frame < frames && (!t.toucher || t.toucher == passer); ++frame) {
+            m_match->Run(1);
+            if (!t.locked && Core().IsWinnerLocked()) {
+                const Receiver* winner = Core().GetEntry(Core().GetWinnerIndex());
+                t.locked = winner ? winner->GetPlayer() : nullptr;
+            }
+            t.toucher = BallRef().GetLastPlayedBy();
+            t.startsBefore = Core().GetStartCount() - starts;
+        }
+        return t;
+    }
+    // A case over: the reception stopped, every action ended, the ball loose.
+    void EndCase() {
+        Core().Stop();
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i) P(side, i).FinishAction();
+        BallRef().SetHolder(nullptr);
+        m_match->Run(1);
+    }
     void EndShot(Ai::PaShot* strike, Ai::Player* keeper) {
         strike->ReleaseReference();
         Core().Stop();
@@ -492,19 +522,10 @@ TEST_F(AnimatedReception, ALooseBallRollingSlowlyHasOneWinnerWhoPlaysIt) {
         if (c.opponent) rival.SetPosition(Vector3(2.0f, 0.0f, 2.5f, 1.0f));
         m_match->Run(1);
         Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f));
-        const int32_t starts = Core().GetStartCount();
-        const Ai::Player* locked = nullptr;
-        const Ai::Character* toucher = nullptr;
-        int32_t startsBeforeTouch = 0;
-        for (int32_t frame = 0; frame < 5 * 60 && !toucher; ++frame) {
-            m_match->Run(1);
-            if (!locked && Core().IsWinnerLocked()) {
-                const Receiver* winner = Core().GetEntry(Core().GetWinnerIndex());
-                locked = winner ? winner->GetPlayer() : nullptr;
-            }
-            toucher = BallRef().GetLastPlayedBy();
-            startsBeforeTouch = Core().GetStartCount() - starts;
-        }
+        const FirstTouch t = RunToFirstTouch(5 * 60, nullptr);
+        const Ai::Player* locked = t.locked;
+        const Ai::Character* toucher = t.toucher;
+        const int32_t startsBeforeTouch = t.startsBefore;
         ASSERT_NE(toucher, nullptr) << c.what;
         EXPECT_TRUE(toucher == &mate || toucher == &rival) << c.what;
         if (locked) {
@@ -512,11 +533,7 @@ TEST_F(AnimatedReception, ALooseBallRollingSlowlyHasOneWinnerWhoPlaysIt) {
         }
         // The start in the touch's own frame aside.
         EXPECT_LE(startsBeforeTouch, 1) << c.what;
-        Core().Stop();
-        for (int32_t side = 0; side < 2; ++side)
-            for (int32_t i = 0; i < 11; ++i) P(side, i).FinishAction();
-        BallRef().SetHolder(nullptr);
-        m_match->Run(1);
+        EndCase();
     }
 }
 
@@ -609,19 +626,10 @@ TEST_F(AnimatedReception, ALockedWinnerPlaysAPassWithHisOwnTouch) {
         pass->AddReference();
         pass->SetReceiver(&mate);
         Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(16.0f, 1.5f, 0.0f, 0.0f), pass);
-        const int32_t starts = Core().GetStartCount();
-        const Ai::Player* locked = nullptr;
-        const Ai::Character* toucher = nullptr;
-        int32_t startsBeforeTouch = 0;
-        for (int32_t frame = 0; frame < 3 * 60 && (!toucher || toucher == &passer); ++frame) {
-            m_match->Run(1);
-            if (!locked && Core().IsWinnerLocked()) {
-                const Receiver* winner = Core().GetEntry(Core().GetWinnerIndex());
-                locked = winner ? winner->GetPlayer() : nullptr;
-            }
-            toucher = BallRef().GetLastPlayedBy();
-            startsBeforeTouch = Core().GetStartCount() - starts;
-        }
+        const FirstTouch t = RunToFirstTouch(3 * 60, &passer);
+        const Ai::Player* locked = t.locked;
+        const Ai::Character* toucher = t.toucher;
+        const int32_t startsBeforeTouch = t.startsBefore;
         EXPECT_EQ(locked, &mate) << c.what;
         EXPECT_EQ(toucher, &mate) << c.what;
         // A kick of his, not his body.
@@ -629,11 +637,7 @@ TEST_F(AnimatedReception, ALockedWinnerPlaysAPassWithHisOwnTouch) {
         // The start in the touch's own frame aside.
         EXPECT_LE(startsBeforeTouch, 1) << c.what;
         pass->ReleaseReference();
-        Core().Stop();
-        for (int32_t side = 0; side < 2; ++side)
-            for (int32_t i = 0; i < 11; ++i) P(side, i).FinishAction();
-        BallRef().SetHolder(nullptr);
-        m_match->Run(1);
+        EndCase();
     }
 }
 
