@@ -203,6 +203,7 @@ void PlayerEntity::MakeShirtTextures() {
     const StaticPlayerData* record = FindRecord(m_side, m_playerId, &slot);
     if (record == nullptr) return;
     m_texturesMade = true;
+    TakeShirtNamesFromOthers();
     const uint32_t shirt = ShirtColourOfSlot(m_kitSlot);
     // The strip's own name and number colours (its outfield or goalkeeper
     // kit); white or black on the shirt for a slot outside the squads'.
@@ -239,7 +240,29 @@ void PlayerEntity::MakeShirtTextures() {
         "_shortsno%d%d.pim", m_side, m_playerId);
 }
 
+void PlayerEntity::TakeShirtNamesFromOthers() {
+    // The names are the player's, not the entity's: an entity left over from
+    // a line-up change (freed, or kept for a player who came back on another)
+    // may still hold them. Registering them again below deletes its
+    // textures, so its models let go first and it no longer owns the names.
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        auto* other = dynamic_cast<PlayerEntity*>(e);
+        if (other == nullptr || other == this || other->m_side != m_side || other->m_playerId != m_playerId) continue;
+        if (!other->m_texturesMade && other->m_nameTexture.empty() && other->m_numberTexture.empty() &&
+            other->m_shortsNumberTexture.empty())
+            continue;
+        other->Dress(nullptr);
+        for (std::string* name : {&other->m_nameTexture, &other->m_numberTexture, &other->m_shortsNumberTexture})
+            name->clear();
+        other->m_texturesMade = false;
+    }
+}
+
 void PlayerEntity::RemoveShirtTextures() {
+    // His models draw with these textures: they go with them, and the
+    // wardrobe dresses him again (a new player on an entity whose body
+    // choice stays the same would otherwise keep drawing the deleted ones).
+    if (!m_nameTexture.empty() || !m_numberTexture.empty() || !m_shortsNumberTexture.empty()) Dress(nullptr);
     for (std::string* name : {&m_nameTexture, &m_numberTexture, &m_shortsNumberTexture}) {
         if (!name->empty()) {
             const int id = TexManager::GetTexId(name->c_str());

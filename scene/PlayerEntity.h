@@ -150,6 +150,7 @@ protected:
 private:
     void Choose();
     void RemoveShirtTextures();
+    void TakeShirtNamesFromOthers();
     void ChooseMeshes();
 
     int32_t m_side;

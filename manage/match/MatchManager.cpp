@@ -258,8 +258,11 @@ int32_t TeamManager::GetOnPitchIndex(int16_t id) const {
 int16_t TeamManager::GetOnPitchPlayerId(int32_t index) const {
     if (index < 0 || index >= GetStartersCount()) return -1;
     const StaticPlayerData* player = GetPlayer(index, false);
-    if (!player || player->playerId < 0 || IsPlayerSentOff(index)) return -1;
-    // A player sent off leaves the line-up for good, wherever he stood.
+    if (!player || player->playerId < 0) return -1;
+    // A player sent off leaves the line-up for good, wherever he stood. The
+    // place answers for its own player: while a line-up change waits, the
+    // squad-order list's entry at the same index can be somebody else, and
+    // his red card must not take this player off the pitch.
     return IsSentOff(player->playerId) ? int16_t(-1) : player->playerId;
 }
 
@@ -1140,7 +1143,9 @@ StaticPlayerData** MatchManager::GetSquadSlot(bool secondTeam, int32_t index) {
 int32_t MatchManager::GetOnPitchIndex(bool secondTeam, int16_t playerId) const {
     const TeamManager& team = GetTeamManager(secondTeam);
     const int32_t index = team.GetOnPitchIndex(playerId);
-    return index >= 0 && !team.IsPlayerSentOff(index) ? index : -1;
+    // His own red card, not the squad-order entry's at his on-pitch index
+    // (the two lists differ while a line-up change waits).
+    return index >= 0 && !team.IsSentOff(playerId) ? index : -1;
 }
 
 int16_t MatchManager::GetOnPitchPlayerId(bool secondTeam, int32_t index) const {

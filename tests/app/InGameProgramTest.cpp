@@ -786,6 +786,39 @@ TEST_F(InGameLettered, NamesAndNumbersTakeTheStripsColours) {
     EXPECT_GT(lettered, 0);
 }
 
+// A line-up change hands a freed entity to a player who may still have one
+// (hidden, off the pitch): the entity given him draws his shirt's textures,
+// and the one left behind lets go of them rather than keep deleted ones.
+TEST_F(InGameLettered, AnEntityGivenAnotherPlayerNeverDrawsWithDeletedShirtTextures) {
+    SkipStartCutscene();
+    VuMicroProgram* const poseProgram = gVu0SinglePrograms[0];
+    gVu0SinglePrograms[0] = SkeletonVuProgram();
+    for (int i = 0; i < 3; ++i) Frame();
+    PlayerEntity* given = nullptr;
+    PlayerEntity* left = nullptr;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        auto* player = dynamic_cast<PlayerEntity*>(e);
+        if (player == nullptr || player->GetSide() != 0 || player->IsKeeper() || player->GetModels() == nullptr ||
+            player->GetNameTexture().empty())
+            continue;
+        (given == nullptr ? given : left == nullptr ? left : player) = player;
+    }
+    ASSERT_NE(given, nullptr);
+    ASSERT_NE(left, nullptr);
+    left->Hide();
+    given->SetPlayer(left->GetPlayerId());
+    for (int i = 0; i < 2; ++i) Frame();
+    gVu0SinglePrograms[0] = poseProgram;
+    EXPECT_EQ(left->GetModels(), nullptr);
+    EXPECT_TRUE(left->GetNameTexture().empty());
+    ASSERT_NE(given->GetModels(), nullptr);
+    const Texture* name = TexManager::GetPotentiallyNullNamedTexture(given->GetNameTexture().c_str());
+    ASSERT_NE(name, nullptr);
+    const HardSkinnedMaterial* decal = given->GetModels()->BodyAt(1).MaterialOfType(ModelManager::kName);
+    ASSERT_NE(decal, nullptr);
+    EXPECT_EQ(decal->texture, name);
+}
+
 TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {
     PlayUntilLive();
     Press(5, kPadStart);

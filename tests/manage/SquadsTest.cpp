@@ -314,6 +314,25 @@ TEST_F(Squads, InGameExchanges) {
     EXPECT_EQ(Team().GetOnPitchPlayerId(8), Id(8));
 }
 
+// While a line-up change waits, the on-pitch order and the squad-order
+// list differ: an on-pitch place answers for the player standing there, not
+// for whoever holds the same index of the list (a sent-off player there hid
+// a team-mate from the AI's line-up, who left the pitch and came back on
+// another player's entity).
+TEST_F(Squads, AnOnPitchPlaceAnswersForItsOwnPlayerWhileTheListsDiffer) {
+    KickOff();
+    ASSERT_TRUE(Team().SwapPlayers(2, 3));
+    ASSERT_EQ(Team().GetPlayer(2, true)->playerId, Id(2));
+    Team().OnSendingOff(Id(2));
+    EXPECT_EQ(Team().GetOnPitchPlayerId(2), Id(3));
+    EXPECT_EQ(Team().GetOnPitchPlayerId(3), -1);
+    int listed = 0;
+    for (int i = 0; i < 11; ++i) listed += gMatchManager.GetOnPitchPlayerId(false, i) >= 0;
+    EXPECT_EQ(listed, 10);
+    EXPECT_EQ(gMatchManager.GetOnPitchIndex(false, Id(3)), 2);
+    EXPECT_EQ(gMatchManager.GetOnPitchIndex(false, Id(2)), -1);
+}
+
 TEST_F(Squads, RestartingASecondLegKeepsTheFirstLegsGoals) {
     gMatchAdmin.m_fixture = 5;
     gMatchAdmin.m_earlierGoals[0] = 2;
