@@ -1,6 +1,12 @@
 #include "ai/framework/PassTally.h"
 
+#include <cmath>
+
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
 #include "ai/framework/ClassRegistry.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "platform/Print.h"
 
@@ -50,11 +56,45 @@ void PassTally::OnPassStruck(int32_t classId, const Player* passer, const Player
     const ClassRecord* record = GetClassRecord(classId);
     platform::Printf("AI: pass %s by %d (team %d) to %d, flight %.2f s\n", record ? record->GetName() : "?",
                      m_openPasserId, side, receiver ? int(receiver->GetPlayerId()) : -1, double(flightTime));
+    m_tracingCross = m_openRow == 5 && GameServices::Program().IsLoggingSteps();
+    if (m_tracingCross) TraceCrossStrike(passer);
+}
+
+void PassTally::TraceCrossStrike(const Player* passer) {
+    const Vector3 at = passer->GetPosition();
+    m_crossTime = GetAiTime();
+    m_crossX = at.x;
+    m_crossZ = at.z;
+    const Player* nearest = GameServices::TeamPlay().FindNearestOpponent(passer);
+    const Vector3 n = nearest ? nearest->GetPosition() : at;
+    const Vector3 f = passer->GetOrientation();
+    BallVec v(0.0f, 0.0f, 0.0f, 0.0f), b(at.x, at.y, at.z, 1.0f);
+    if (const Game* game = Game::m_pInstance) {
+        v = game->GetBall().GetPhysics().GetVelocity();
+        b = game->GetBall().GetPhysics().GetPosition();
+    }
+    platform::Printf("AI cross: by %d (team %d) at (%.1f, %.1f) facing (%.2f, %.2f), ball at (%.2f, %.2f, %.2f) "
+                     "(%.1f, %.1f, %.1f) m/s, nearest opponent %d at %.1f m (%.2f, %.2f)\n",
+                     m_openPasserId, m_openSide, double(at.x), double(at.z), double(f.x), double(f.z), double(b.x),
+                     double(b.y), double(b.z), double(v.x), double(v.y), double(v.z),
+                     nearest ? int(nearest->GetPlayerId()) : -1,
+                     double(std::sqrt((n.x - at.x) * (n.x - at.x) + (n.z - at.z) * (n.z - at.z))), double(n.x),
+                     double(n.z));
+}
+
+void PassTally::TraceCrossEnd(const char* how, const Player* toucher) const {
+    const Vector3 at = toucher ? toucher->GetPosition() : Vector3(m_crossX, 0.0f, m_crossZ, 1.0f);
+    platform::Printf("AI cross: by %d ends %s %d (team %d) at (%.1f, %.1f), %.1f m from the strike after %.2f s\n",
+                     m_openPasserId, how, toucher ? int(toucher->GetPlayerId()) : -1,
+                     toucher ? toucher->GetTeamIndex() : -1, double(at.x), double(at.z),
+                     double(std::sqrt((at.x - m_crossX) * (at.x - m_crossX) + (at.z - m_crossZ) * (at.z - m_crossZ))),
+                     double(GetAiTime() - m_crossTime));
 }
 
 void PassTally::OnTouched(const Player* toucher) {
     if (m_openRow < 0 || !toucher || toucher == m_pOpenPasser) return;
     const bool ours = toucher->GetTeamIndex() == m_openSide;
+    if (m_tracingCross) TraceCrossEnd("with", toucher);
     ++m_counts[m_openSide][m_openRow][ours ? kCompleted : kIntercepted];
     platform::Printf("AI: pass by %d ends with %s %d\n", m_openPasserId, ours ? "team-mate" : "the other side,",
                      int(toucher->GetPlayerId()));
@@ -65,6 +105,7 @@ void PassTally::OnTouched(const Player* toucher) {
 void PassTally::OnOutOfPlay() {
     if (m_openRow < 0) return;
     ++m_counts[m_openSide][m_openRow][kOut];
+    if (m_tracingCross) TraceCrossEnd("out of play", nullptr);
     platform::Printf("AI: pass by %d ends out of play\n", m_openPasserId);
     m_openRow = -1;
     m_pOpenPasser = nullptr;

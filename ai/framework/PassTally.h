@@ -34,11 +34,18 @@ public:
     void Print() const;
 
 private:
+    void TraceCrossStrike(const Player* passer);
+    void TraceCrossEnd(const char* how, const Player* toucher) const;
+
     int32_t m_counts[2][kRows][kOutcomes] = {};
     int32_t m_openRow = -1;
     int32_t m_openSide = -1;
     int32_t m_openPasserId = -1;
     const Player* m_pOpenPasser = nullptr;
+    // The open pass is a cross traced at the steps level: where and when it
+    // was struck, for the line that tells who met it first.
+    bool m_tracingCross = false;
+    float m_crossTime = 0.0f, m_crossX = 0.0f, m_crossZ = 0.0f;
 };
 
 }  // namespace Ai

@@ -97,6 +97,24 @@ protected:
         return p;
     }
 
+    // Normal play afresh with every player far from the scene (in the
+    // away half, still, nothing scheduled), so that nobody but the scene's
+    // own players meets the ball.
+    void ClearTheScene() {
+        static_cast<GameState*>(CreateById(CLASS_GSNORMALPLAY, &m_match.GameRef()))->Activate();
+        m_match.Run(1);
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i) {
+                Player& q = P(side, i);
+                q.FinishAction();
+                q.GetShotReactionSchedule() = ShotReactionSchedule{};
+                const Vector3 away = FromHomeGoal(70.0f + 2.0f * float(i), side ? 20.0f : -20.0f);
+                q.SetPosition(away);
+                q.PlaceWithMotion(away, q.GetOrientation(), 0);
+                q.SetTargetPosition(away, 0.0f);
+            }
+    }
+
     test::MatchHarness m_match;
     float m_sign = 1.0f;
     ShotReactionTuning m_saved[kShotReactionCount];
@@ -373,6 +391,87 @@ TEST_F(AnimatedDefending, TheLungeStretchesToTheSideTheShotPassesAndPlaysOn) {
         P(1, 9).FinishAction();
         m_match.Run(1);
     }
+}
+
+// A cross from 1.5 m off the goal line, struck across and up (20 m/s along
+// the ground, 13 m/s up, as the sample crossers' lofted crosses leave the
+// foot), into the full back closing the crosser: standing still 1.8 to
+// 2.2 m out on its way, 0.1 to 0.3 m to its side, he is met at his hips or
+// chest and the ball comes off him with the ball physics' own collision (a
+// body's restitution, the slide along it, the lift), never flying on at a
+// cross's pace; some of those deflections run behind his own goal line,
+// last touched by him: a corner. Nobody else is near, and his shot
+// reactions are off: the ball meets him as he stands.
+TEST_F(AnimatedDefending, ACrossStruckIntoTheManClosingTheCrosserComesOffHimAndSomeGoBehind) {
+    CpuShotReaction::GetTuning(kShotReactionBlock).modifier = 0.0f;
+    CpuShotReaction::GetTuning(kShotReactionProtect).modifier = 0.0f;
+    const Vector3 from = FromHomeGoal(1.5f, -20.0f);
+    const Vector3 way = reception::GroundUnit(FromHomeGoal(10.0f, -2.0f) - from);
+    const Vector3 side(-way.z, 0.0f, way.x, 0.0f);
+    const float goalLine = Pitch::m_pInstance->GetLength() * 0.5f;
+    int32_t corners = 0, cases = 0, met = 0;
+    for (const float along : {1.8f, 2.0f, 2.2f})
+        for (const float off : {-0.3f, -0.2f, -0.1f}) {
+            Random::FloatGenerator().Seed(uint32_t(++cases));
+            ClearTheScene();
+            Ball& ball = m_match.GameRef().GetBall();
+            Player& crosser = P(1, 7);
+            ball.SetHolder(nullptr);
+            crosser.SetPosition(from - way * 0.5f);
+            crosser.SetOrientation(way);
+            crosser.PlaceWithMotion(crosser.GetPosition(), way, 0);
+            ball.PlaceAt(from + Vector3(0.0f, 0.11f, 0.0f, 0.0f));
+            Player& back = P(0, 2);
+            back.SetPosition(from + way * along + side * off);
+            back.SetOrientation(way * -1.0f);
+            back.PlaceWithMotion(back.GetPosition(), back.GetOrientation(), 0);
+            back.SetTargetPosition(back.GetPosition(), 0.0f);
+            m_match.Run(1);
+            auto* cross = new StruckShot(&crosser);
+            crosser.StartAction(cross);
+            BallLaunch launch;
+            launch.SetupFromVelocity(ball.GetPhysics(), BallVec(way.x * 20.0f, 13.0f, way.z * 20.0f, 0.0f), BallVec());
+            ball.Kick(cross, launch);
+            ball.SetLastPlayedBy(&crosser);
+            ball.EnsurePrediction();
+            const Character* first = nullptr;
+            float after = 0.0f;
+            bool behind = false;
+            int32_t restart = -1;
+            // Until the restart is taken up (a corner comes two to three
+            // seconds after the ball went out), or the ball stays in play.
+            for (int32_t frame = 0; frame < 300 && restart < 0; ++frame) {
+                m_match.Run(1);
+                const Character* last = ball.GetLastPlayedBy();
+                if (!first && last && last != &crosser) {
+                    first = last;
+                    const BallVec v = ball.GetPhysics().GetVelocity();
+                    after = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+                }
+                if (ball.IsOutOfPlay() && !behind) {
+                    behind = std::fabs(ball.GetPhysics().GetPosition().x) > goalLine;
+                    if (!behind) break;  // over the touch line
+                }
+                const int32_t id = m_match.GameRef().GetStateId();
+                if (id == CLASS_GSCORNER || id == CLASS_GSGOALKICK || id == CLASS_GSTHROWIN) restart = id;
+                if (frame == 120 && !ball.IsOutOfPlay()) break;  // played on
+            }
+            // Nobody else is near; whether the ball meets him turns on the
+            // pose of his idle motion (drawn at random).
+            if (first) {
+                EXPECT_EQ(first, &back) << along << " " << off;
+                EXPECT_LT(after, 15.0f) << along << " " << off;  // it left the foot at 24 m/s
+                ++met;
+            }
+            if (behind) {
+                EXPECT_EQ(restart, CLASS_GSCORNER) << along << " " << off;
+                ++corners;
+            }
+            back.FinishAction();
+            crosser.FinishAction();
+        }
+    EXPECT_GE(met, 4) << "of " << cases;
+    EXPECT_GE(corners, 2) << "of " << met;
 }
 
 // ---- Default roles --------------------------------------------------------------------
