@@ -511,15 +511,7 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
             const __m256i texels = kTexels == 2 || kTexels == 4
                                        ? GsBilinearWide(view.texels, view.level, view.wShift, view.s, view.t, u, v)
                                        : GsNearestWide(view.texels, view.level, view.wShift, view.s, view.t, u, v);
-            if (tfx == 0) {
-                rgba = GsModulateWide(texels, rgba, tcc);
-            } else {
-                alignas(32) uint32_t tx[8], c[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(tx), texels);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(c), rgba);
-                for (int j = 0; j < 8; ++j) c[j] = p.ModulatePacked(tx[j], c[j]);
-                rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
-            }
+            rgba = GsTextureFunctionWide(texels, rgba, tfx, tcc);
         }
         // The alpha test (fog leaves alpha as it is) decides, by its
         // failing mode, which of the fragments that passed their depth
