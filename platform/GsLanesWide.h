@@ -99,60 +99,96 @@ GS_WIDE __m256i GsHoldChannelWide(__m256i v) {
     return _mm256_srli_epi64(_mm256_blendv_epi8(v, top, _mm256_cmpgt_epi64(v, top)), 16);
 }
 
-// The texels at eight places and the texels after them, read as eight
-// pairs of words: `left` the first of each pair, `right` the second.
-GS_WIDE void GsTexelPairsWide(const uint32_t* texels, __m256i at, __m256i& left, __m256i& right) {
-    const long long* base = reinterpret_cast<const long long*>(texels);
-    // Pixels 0-3 and 4-7: their pairs as 64-bit words.
-    const __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4);
-    const __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4);
-    left = GsLowWordsWide(low, high);
-    right = GsHighWordsWide(low, high);
+// A 32-bit lane's low word (kLowWords) or byte (kLowBytes) repeated over
+// the four channels of each of two pixels: kPixels01 picks dwords 0 and 1
+// of each 128-bit half, kPixels23 dwords 2 and 3. With pshufb these spread
+// a pixel's weight or alpha over its channels' 16-bit words.
+#define GS_WIDE_WORDS_OF(a, b) a, b, a, b, a, b, a, b
+#define GS_WIDE_SPREAD(x, y) GS_WIDE_WORDS_OF(x, x + 1), GS_WIDE_WORDS_OF(y, y + 1)
+GS_WIDE __m256i GsSpreadWordsWide(__m256i v, bool second) {
+    const __m256i pixels01 = _mm256_setr_epi8(GS_WIDE_SPREAD(0, 4), GS_WIDE_SPREAD(0, 4));
+    const __m256i pixels23 = _mm256_setr_epi8(GS_WIDE_SPREAD(8, 12), GS_WIDE_SPREAD(8, 12));
+    return _mm256_shuffle_epi8(v, second ? pixels23 : pixels01);
+}
+#undef GS_WIDE_SPREAD
+#undef GS_WIDE_WORDS_OF
+
+// Two texels of each of four pixels (a and b, byte by byte: a.r, b.r, a.g,
+// b.g, ...: the first two pixels of each half) worked into (16 - f) x a + f
+// x b per channel as 16-bit words, f (0-16) the pixels' weight pairs from
+// GsWeightPairsWide.
+GS_WIDE __m256i GsLerpBytesWide(__m256i interleaved, __m256i weightPairs) {
+    return _mm256_maddubs_epi16(interleaved, weightPairs);
+}
+
+// Each pixel's byte pair (16 - f, f) spread over its four channels, for the
+// pixels that GsSpreadWordsWide's `second` picks.
+GS_WIDE __m256i GsWeightPairsWide(__m256i f, bool second) {
+    const __m256i pairs = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(16), f), _mm256_slli_epi32(f, 8));
+    return GsSpreadWordsWide(pairs, second);
 }
 
 // GsBilinearQuad of eight pixels.
+// The four texels' weighted sum (t00 w00 + t10 w10 + t01 w01 + t11 w11) >> 8
+// is worked as ((16 - fv) x row0 + fv x row1) >> 8, each row (16 - fu) x
+// left + fu x right: the same whole numbers regrouped, so the same result;
+// every sum fits 16 bits unsigned. A pixel's two texels of a row go in as
+// interleaved bytes, pixels 0, 1, 4 and 5 in one register and 2, 3, 6 and 7
+// in the other, which the last pack puts back in order.
 GS_WIDE __m256i GsBilinearWide(const uint32_t* texels, int level, uint32_t wShift, const GsWrapLanes& ws,
                                const GsWrapLanes& wt, __m256i u, __m256i v) {
     const __m128i levelShift = _mm_cvtsi32_si128(level);
     const __m256i half = _mm256_set1_epi32(8);
     const __m256i uu = _mm256_sub_epi32(_mm256_sra_epi32(u, levelShift), half);
     const __m256i vv = _mm256_sub_epi32(_mm256_sra_epi32(v, levelShift), half);
-    const __m256i fifteen = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16), one = _mm256_set1_epi32(1);
+    const __m256i fifteen = _mm256_set1_epi32(15), one = _mm256_set1_epi32(1);
     const __m256i x0 = _mm256_srai_epi32(uu, 4), y0 = _mm256_srai_epi32(vv, 4);
     const __m256i fu = _mm256_and_si256(uu, fifteen), fv = _mm256_and_si256(vv, fifteen);
     const __m128i shift = _mm_cvtsi32_si128(int(wShift));
     const __m256i tx0 = GsWrapWide(x0, ws), tx1 = GsWrapWide(_mm256_add_epi32(x0, one), ws);
     const __m256i r0 = _mm256_sll_epi32(GsWrapWide(y0, wt), shift);
     const __m256i r1 = _mm256_sll_epi32(GsWrapWide(_mm256_add_epi32(y0, one), wt), shift);
-    const int* base = reinterpret_cast<const int*>(texels);
-    __m256i t[4];
     const __m256i at0 = _mm256_add_epi32(r0, tx0), at1 = _mm256_add_epi32(r1, tx0);
+    // Rows 0 and 1, pixels 0, 1, 4, 5 (first) and 2, 3, 6, 7 (second).
+    __m256i first[2], second[2];
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(tx1, _mm256_add_epi32(tx0, one))) == -1) {
         // No pixel's texel pair wraps: each pair is two neighbouring words,
-        // gathered as one (half the reads).
-        GsTexelPairsWide(texels, at0, t[0], t[1]);
-        GsTexelPairsWide(texels, at1, t[2], t[3]);
+        // gathered as one (half the reads), then its bytes interleaved.
+        const long long* base = reinterpret_cast<const long long*>(texels);
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
+                                                    5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        const __m256i at[2] = {at0, at1};
+        for (int r = 0; r < 2; ++r) {
+            // Places of pixels 0, 1, 4, 5 in the low half, 2, 3, 6, 7 in the
+            // high.
+            const __m256i places = _mm256_permute4x64_epi64(at[r], _MM_SHUFFLE(3, 1, 2, 0));
+            first[r] = _mm256_shuffle_epi8(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(places), 4), interleave);
+            second[r] =
+                _mm256_shuffle_epi8(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(places, 1), 4), interleave);
+        }
     } else {
-        t[0] = _mm256_i32gather_epi32(base, at0, 4);
-        t[1] = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx1), 4);
-        t[2] = _mm256_i32gather_epi32(base, at1, 4);
-        t[3] = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx1), 4);
+        const int* base = reinterpret_cast<const int*>(texels);
+        const __m256i t00 = _mm256_i32gather_epi32(base, at0, 4);
+        const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, tx1), 4);
+        const __m256i t01 = _mm256_i32gather_epi32(base, at1, 4);
+        const __m256i t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, tx1), 4);
+        first[0] = _mm256_unpacklo_epi8(t00, t10);
+        second[0] = _mm256_unpackhi_epi8(t00, t10);
+        first[1] = _mm256_unpacklo_epi8(t01, t11);
+        second[1] = _mm256_unpackhi_epi8(t01, t11);
     }
-    // Weights in 256ths, each below 2^16.
-    const __m256i gu = _mm256_sub_epi32(sixteen, fu), gv = _mm256_sub_epi32(sixteen, fv);
-    const __m256i w[4] = {_mm256_mullo_epi16(gu, gv), _mm256_mullo_epi16(fu, gv), _mm256_mullo_epi16(gu, fv),
-                          _mm256_mullo_epi16(fu, fv)};
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i sumLo = zero, sumHi = zero;
-    for (int k = 0; k < 4; ++k) {
-        const __m256i w16 = _mm256_packs_epi32(w[k], w[k]);
-        const __m256i pairs = _mm256_unpacklo_epi16(w16, w16);
-        sumLo = _mm256_add_epi16(sumLo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(t[k], zero),
-                                                           _mm256_unpacklo_epi32(pairs, pairs)));
-        sumHi = _mm256_add_epi16(sumHi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(t[k], zero),
-                                                           _mm256_unpackhi_epi32(pairs, pairs)));
+    const __m256i gv = _mm256_sub_epi32(_mm256_set1_epi32(16), fv);
+    __m256i sums[2];
+    for (int h = 0; h < 2; ++h) {
+        const bool pixels23 = h == 1;
+        const __m256i across = GsWeightPairsWide(fu, pixels23);
+        const __m256i row0 = GsLerpBytesWide(pixels23 ? second[0] : first[0], across);
+        const __m256i row1 = GsLerpBytesWide(pixels23 ? second[1] : first[1], across);
+        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(row0, GsSpreadWordsWide(gv, pixels23)),
+                                             _mm256_mullo_epi16(row1, GsSpreadWordsWide(fv, pixels23)));
+        sums[h] = _mm256_srli_epi16(sum, 8);
     }
-    return _mm256_packus_epi16(_mm256_srli_epi16(sumLo, 8), _mm256_srli_epi16(sumHi, 8));
+    return _mm256_packus_epi16(sums[0], sums[1]);
 }
 
 // GsModulateQuad of eight pixels.
@@ -166,6 +202,29 @@ GS_WIDE __m256i GsModulateWide(__m256i t, __m256i c, bool tcc) {
     if (tcc) return m;
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     return _mm256_or_si256(_mm256_andnot_si256(alpha, m), _mm256_and_si256(alpha, c));
+}
+
+// The texture function of eight pixels for any TFX (GsPixelPipe::Modulate):
+// modulate; decal, the texel's colour (and with TCC its alpha); highlight
+// and highlight 2, the modulated colour plus the fragment's alpha, held to
+// 255, and with TCC the alpha the texel's plus the fragment's, held to 255
+// (highlight), or the texel's (highlight 2).
+GS_WIDE __m256i GsTextureFunctionWide(__m256i t, __m256i c, int tfx, bool tcc) {
+    if (tfx == 0) return GsModulateWide(t, c, tcc);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    if (tfx == 1) return tcc ? t : _mm256_or_si256(_mm256_andnot_si256(alpha, t), _mm256_and_si256(alpha, c));
+    const __m256i zero = _mm256_setzero_si256();
+    // The fragment's alpha in each 16-bit lane of its channels.
+    const __m256i a = _mm256_srli_epi32(c, 24);
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(c, zero)), 7),
+        GsSpreadWordsWide(a, false));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(c, zero)), 7),
+        GsSpreadWordsWide(a, true));
+    const __m256i m = _mm256_packus_epi16(lo, hi);
+    const __m256i a2 = !tcc ? c : tfx == 2 ? _mm256_adds_epu8(t, c) : t;
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, m), _mm256_and_si256(alpha, a2));
 }
 
 // GsFogQuad of eight pixels, each with its own coefficient (0-255).
@@ -185,24 +244,26 @@ GS_WIDE __m256i GsFogWide(__m256i c, __m256i f, uint32_t fog) {
     return _mm256_or_si256(_mm256_andnot_si256(alpha, m), _mm256_and_si256(alpha, c));
 }
 
+// floor(x c / 128) of 16-bit lanes, x a channel difference (-255 to 255)
+// and c a blend factor (0-255) given as c x 4: the product x 128 x c x 4
+// fits 32 bits and its high half is x c / 512 x 512 / 128 floored, the same
+// as the 32-bit product shifted right by 7 (the four-pixel form's).
+GS_WIDE __m256i GsScaledDifferenceWide(__m256i x, __m256i c4) {
+    return _mm256_mulhi_epi16(_mm256_slli_epi16(x, 7), c4);
+}
+
 // GsBlendOverQuad of eight pixels: red, green and blue, alpha 0.
 GS_WIDE __m256i GsBlendOverWide(__m256i s, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i a32 = _mm256_srli_epi32(s, 24);
-    const __m256i a16 = _mm256_packs_epi32(a32, a32);
-    const __m256i aPairs = _mm256_unpacklo_epi16(a16, a16);
+    const __m256i a4 = _mm256_slli_epi32(_mm256_srli_epi32(s, 24), 2);
     __m256i half[2];
     for (int h = 0; h < 2; ++h) {
-        const __m256i a = h == 0 ? _mm256_unpacklo_epi32(aPairs, aPairs) : _mm256_unpackhi_epi32(aPairs, aPairs);
         const __m256i s16 = h == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
         const __m256i d16 = h == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
-        const __m256i diff = _mm256_sub_epi16(s16, d16);
-        const __m256i pl = _mm256_mullo_epi16(diff, a), ph = _mm256_mulhi_epi16(diff, a);
-        const __m256i p0 = _mm256_srai_epi32(_mm256_unpacklo_epi16(pl, ph), 7);
-        const __m256i p1 = _mm256_srai_epi32(_mm256_unpackhi_epi16(pl, ph), 7);
-        const __m256i sum0 = _mm256_add_epi32(p0, _mm256_unpacklo_epi16(d16, zero));
-        const __m256i sum1 = _mm256_add_epi32(p1, _mm256_unpackhi_epi16(d16, zero));
-        half[h] = _mm256_packs_epi32(sum0, sum1);
+        // (Cs - Cd) x As >> 7 + Cd, from -509 to 763: 16 bits hold it, and
+        // the last pack holds it to 0-255.
+        half[h] = _mm256_add_epi16(GsScaledDifferenceWide(_mm256_sub_epi16(s16, d16), GsSpreadWordsWide(a4, h == 1)),
+                                   d16);
     }
     const __m256i m = _mm256_packus_epi16(half[0], half[1]);
     return _mm256_and_si256(m, _mm256_set1_epi32(0x00FFFFFF));
@@ -215,26 +276,19 @@ GS_WIDE __m256i GsBlendWide(__m256i s, __m256i d, const GsBlendTerms& t) {
         _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(t.cSrc)),
                                         _mm256_and_si256(_mm256_srli_epi32(d, 24), _mm256_set1_epi32(t.cDst))),
                         _mm256_set1_epi32(t.cFix));
-    const __m256i c16 = _mm256_packs_epi32(c32, c32);
-    const __m256i cPairs = _mm256_unpacklo_epi16(c16, c16);
+    const __m256i c4 = _mm256_slli_epi32(c32, 2);
     const __m256i aS = _mm256_set1_epi16(short(t.aSrc)), aD = _mm256_set1_epi16(short(t.aDst));
     const __m256i bS = _mm256_set1_epi16(short(t.bSrc)), bD = _mm256_set1_epi16(short(t.bDst));
     const __m256i dS = _mm256_set1_epi16(short(t.dSrc)), dD = _mm256_set1_epi16(short(t.dDst));
     __m256i half[2];
     for (int h = 0; h < 2; ++h) {
-        const __m256i c = h == 0 ? _mm256_unpacklo_epi32(cPairs, cPairs) : _mm256_unpackhi_epi32(cPairs, cPairs);
         const __m256i s16 = h == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
         const __m256i d16 = h == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
         const __m256i av = _mm256_or_si256(_mm256_and_si256(s16, aS), _mm256_and_si256(d16, aD));
         const __m256i bv = _mm256_or_si256(_mm256_and_si256(s16, bS), _mm256_and_si256(d16, bD));
         const __m256i dd = _mm256_or_si256(_mm256_and_si256(s16, dS), _mm256_and_si256(d16, dD));
-        const __m256i diff = _mm256_sub_epi16(av, bv);
-        const __m256i pl = _mm256_mullo_epi16(diff, c), ph = _mm256_mulhi_epi16(diff, c);
-        const __m256i sum0 =
-            _mm256_add_epi32(_mm256_srai_epi32(_mm256_unpacklo_epi16(pl, ph), 7), _mm256_unpacklo_epi16(dd, zero));
-        const __m256i sum1 =
-            _mm256_add_epi32(_mm256_srai_epi32(_mm256_unpackhi_epi16(pl, ph), 7), _mm256_unpackhi_epi16(dd, zero));
-        half[h] = _mm256_packs_epi32(sum0, sum1);
+        // From -509 to 763, held in 16 bits.
+        half[h] = _mm256_add_epi16(GsScaledDifferenceWide(_mm256_sub_epi16(av, bv), GsSpreadWordsWide(c4, h == 1)), dd);
         if (!t.clamp) half[h] = _mm256_and_si256(half[h], _mm256_set1_epi16(0xFF));
     }
     const __m256i m = _mm256_packus_epi16(half[0], half[1]);

@@ -355,6 +355,16 @@ __attribute__((target("avx2"), always_inline)) inline void SteppedEight(int64_t 
 // all of them before writing any leaves what the single-pixel loop leaves.
 // Lanes outside the span write nothing (their words are read with the
 // row's and left alone).
+//
+// A stretch of up to kWideStretch groups goes in three passes: the depth
+// tests and texel coordinates of every group, then the texels of those
+// with a fragment that passed, then their colours and words. Each pass is
+// short, so the processor works several groups of it at once: in one pass
+// a group waited on its own division, texel reads and blend in turn. No
+// group reads what another writes (their words are distinct, the texels
+// the host's own), so the words written are the same.
+constexpr int kWideStretch = 16;
+
 template <bool kFlat, int kTexels, int kTest>
 __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const GsPixelPipe::LevelView& view,
                                                         int x0, int x1, int y, const int64_t* a, int64_t dx,
@@ -405,165 +415,200 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
         colour = SpanStartColour(a, stepX, firstPixel);
     const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
     const GsLanes4 laneStep8 = GsLanesAdd(laneStep4, laneStep4);
-    for (int x = first; x <= x1; x += 8) {
-        const int lead = x0 - x;  // lanes before the span's first pixel (the first group only)
-        const int n = x1 - x + 1;  // lanes up to the span's last, eight or more for all
-        // The lines of the group after next.
-        if (x + 16 <= x1) p.Prefetch(row, x + 16);
-        __m256d ss[2], tt[2], qq[2];
-        __m256i uv[2] = {};
-        if (kUv) {
-            // Texel coordinates in sixteenths (a 64-bit lane's shift leaves
-            // the same low word whatever its sign).
-            uv[0] = GsLowWordsWide(_mm256_srli_epi64(uLo, kFrac), _mm256_srli_epi64(uHi, kFrac));
-            uv[1] = GsLowWordsWide(_mm256_srli_epi64(vLo, kFrac), _mm256_srli_epi64(vHi, kFrac));
-            uLo = _mm256_add_epi64(uLo, uStep);
-            uHi = _mm256_add_epi64(uHi, uStep);
-            vLo = _mm256_add_epi64(vLo, vStep);
-            vHi = _mm256_add_epi64(vHi, vStep);
-        }
-        if (kSt) {
-            if (lead <= 0) {
-                for (int h = 0; h < 2; ++h) {
-                    ss[h] = SteppedFour(s, ds);
-                    tt[h] = SteppedFour(t, dt);
-                    qq[h] = SteppedFour(q, dq);
-                }
-            } else {
-                alignas(32) double sv[8], tv[8], qv[8];
-                for (int k = 0; k < 8; ++k) {
-                    sv[k] = s;
-                    tv[k] = t;
-                    qv[k] = q;
-                    if (k >= lead) {
-                        s += ds;
-                        t += dt;
-                        q += dq;
+
+    // A stretch's groups: their depths (held to the buffer's range), the
+    // depth words read, the fragments that passed (bit k for lane k), the
+    // texel coordinates and then the texels.
+    alignas(32) __m256i zsOf[kWideStretch], zWordsOf[kWideStretch], uOf[kWideStretch], vOf[kWideStretch];
+    alignas(32) __m256i texelsOf[kWideStretch];
+    int passedOf[kWideStretch];
+    for (int stretch = first; stretch <= x1; stretch += 8 * kWideStretch) {
+        const int groups = std::min(kWideStretch, (x1 - stretch) / 8 + 1);
+        bool any = false;
+        // The depth tests and texel coordinates.
+        for (int g = 0; g < groups; ++g) {
+            const int x = stretch + 8 * g;
+            const int lead = x0 - x;  // lanes before the span's first pixel (the first group only)
+            const int n = x1 - x + 1;  // lanes up to the span's last, eight or more for all
+            // The lines of the group after next.
+            if (x + 16 <= x1) p.Prefetch(row, x + 16);
+            __m256d ss[2], tt[2], qq[2];
+            __m256i uv[2] = {};
+            if (kUv) {
+                // Texel coordinates in sixteenths (a 64-bit lane's shift leaves
+                // the same low word whatever its sign).
+                uv[0] = GsLowWordsWide(_mm256_srli_epi64(uLo, kFrac), _mm256_srli_epi64(uHi, kFrac));
+                uv[1] = GsLowWordsWide(_mm256_srli_epi64(vLo, kFrac), _mm256_srli_epi64(vHi, kFrac));
+                uLo = _mm256_add_epi64(uLo, uStep);
+                uHi = _mm256_add_epi64(uHi, uStep);
+                vLo = _mm256_add_epi64(vLo, vStep);
+                vHi = _mm256_add_epi64(vHi, vStep);
+            }
+            if (kSt) {
+                if (lead <= 0) {
+                    for (int h = 0; h < 2; ++h) {
+                        ss[h] = SteppedFour(s, ds);
+                        tt[h] = SteppedFour(t, dt);
+                        qq[h] = SteppedFour(q, dq);
+                    }
+                } else {
+                    alignas(32) double sv[8], tv[8], qv[8];
+                    for (int k = 0; k < 8; ++k) {
+                        sv[k] = s;
+                        tv[k] = t;
+                        qv[k] = q;
+                        if (k >= lead) {
+                            s += ds;
+                            t += dt;
+                            q += dq;
+                        }
+                    }
+                    for (int h = 0; h < 2; ++h) {
+                        ss[h] = _mm256_load_pd(sv + 4 * h);
+                        tt[h] = _mm256_load_pd(tv + 4 * h);
+                        qq[h] = _mm256_load_pd(qv + 4 * h);
                     }
                 }
-                for (int h = 0; h < 2; ++h) {
-                    ss[h] = _mm256_load_pd(sv + 4 * h);
-                    tt[h] = _mm256_load_pd(tv + 4 * h);
-                    qq[h] = _mm256_load_pd(qv + 4 * h);
-                }
             }
-        }
-        const GsLanes4 groupColour = colour;
-        if (!kFlat) colour = GsLanesAdd(colour, laneStep8);
-        const int64_t n0 = dx + (x - x0);  // the group's first pixel from the triangle's left
-
-        // The group's row of its block's column in the frame and the depth
-        // buffer (GsPixelPipe::At of a simple pipe, whose depth buffer, when
-        // used, shares the frame's layout).
-        const uint32_t fx = uint32_t(x) & 2047;
-        const uint32_t pageOffset = (fx >> row.wShift) << 14;
-        const uint32_t in = row.table[fx & row.wMask];
-        const uint32_t fbAt = ((row.fbBase + pageOffset + in) & kNibbles) >> 1;
-        const uint32_t zAt = ((row.zBase + pageOffset + (in ^ GsPixelPipe::kDepthBlockTurn)) & kNibbles) >> 1;
-        const __m256i valid = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(lead), ramp),
-                                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp));
-        const int validBits = _mm256_movemask_ps(_mm256_castsi256_ps(valid));
-        // Their depths, held to the buffer's range (a 64-bit lane's shift
-        // leaves the same low word whatever its sign); their fog
-        // coefficients.
-        const __m256i zs = _mm256_min_epu32(
-            GsLowWordsWide(_mm256_srli_epi64(zLo, kFrac), _mm256_srli_epi64(zHi, kFrac)), zLimit);
-        zLo = _mm256_add_epi64(zLo, zStep);
-        zHi = _mm256_add_epi64(zHi, zStep);
-        const __m256i groupFogLo = fogLo, groupFogHi = fogHi;
-        fogLo = _mm256_add_epi64(fogLo, fogStep);
-        fogHi = _mm256_add_epi64(fogHi, fogStep);
-        __m256i zWords = _mm256_setzero_si256(), pass;
-        if (readDepth) zWords = GsColumnRowWide(mem, zAt);
-        if (kTest == 2 || (kTest == 0 && ztst == 2)) {
-            pass = _mm256_cmpeq_epi32(_mm256_max_epu32(zs, _mm256_and_si256(zWords, zLimit)), zs);
-        } else if (kTest == 3 || (kTest == 0 && ztst == 3)) {
-            pass = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(zs, _mm256_and_si256(zWords, zLimit)), zs),
-                                    _mm256_set1_epi32(-1));
-        } else {
-            pass = _mm256_set1_epi32(ztst == 1 ? -1 : 0);
-        }
-        const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass)) & validBits;
-        if (passed == 0) continue;
-
-        // The group's colours, then textured.
-        __m256i rgba;
-        if (kFlat) {
-            rgba = _mm256_set1_epi32(int(flat));
-        } else if (lanes) {
-            GsQuad c0, c1;
-            GsLanesPackQuad(groupColour, laneStep, c0);
-            GsLanesPackQuad(GsLanesAdd(groupColour, laneStep4), laneStep, c1);
-            rgba = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1.v)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0.v)));
-        } else {
-            alignas(32) uint32_t c[8];
-            for (int j = 0; j < 8; ++j) {
-                const int64_t m = n0 + j;
-                c[j] = GsPackRgba(Channel(a[0] + stepX[0] * m), Channel(a[1] + stepX[1] * m),
-                                  Channel(a[2] + stepX[2] * m), Channel(a[3] + stepX[3] * m));
+            // The group's row of its block's column in the depth buffer
+            // (GsPixelPipe::At of a simple pipe, whose depth buffer, when
+            // used, shares the frame's layout).
+            const uint32_t fx = uint32_t(x) & 2047;
+            const uint32_t pageOffset = (fx >> row.wShift) << 14;
+            const uint32_t in = row.table[fx & row.wMask];
+            const uint32_t zAt = ((row.zBase + pageOffset + (in ^ GsPixelPipe::kDepthBlockTurn)) & kNibbles) >> 1;
+            const __m256i valid = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(lead), ramp),
+                                                      _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp));
+            const int validBits = _mm256_movemask_ps(_mm256_castsi256_ps(valid));
+            // Their depths, held to the buffer's range (a 64-bit lane's shift
+            // leaves the same low word whatever its sign).
+            const __m256i zs = _mm256_min_epu32(
+                GsLowWordsWide(_mm256_srli_epi64(zLo, kFrac), _mm256_srli_epi64(zHi, kFrac)), zLimit);
+            zLo = _mm256_add_epi64(zLo, zStep);
+            zHi = _mm256_add_epi64(zHi, zStep);
+            __m256i zWords = _mm256_setzero_si256(), pass;
+            if (readDepth) zWords = GsColumnRowWide(mem, zAt);
+            if (kTest == 2 || (kTest == 0 && ztst == 2)) {
+                pass = _mm256_cmpeq_epi32(_mm256_max_epu32(zs, _mm256_and_si256(zWords, zLimit)), zs);
+            } else if (kTest == 3 || (kTest == 0 && ztst == 3)) {
+                pass = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(zs, _mm256_and_si256(zWords, zLimit)), zs),
+                                        _mm256_set1_epi32(-1));
+            } else {
+                pass = _mm256_set1_epi32(ztst == 1 ? -1 : 0);
             }
-            rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
-        }
-        if (kTexels != 0) {
+            const int passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass)) & validBits;
+            passedOf[g] = passed;
+            zsOf[g] = zs;
+            zWordsOf[g] = zWords;
+            any = any || passed != 0;
+            // A group none of whose fragments passed needs no texel.
+            if (kTexels == 0 || passed == 0) continue;
             __m256i u = uv[0], v = uv[1];
             if (kSt) GsPerspectiveWide(ss, tt, qq, w16, h16, u, v);
-            const __m256i texels = kTexels == 2 || kTexels == 4
-                                       ? GsBilinearWide(view.texels, view.level, view.wShift, view.s, view.t, u, v)
-                                       : GsNearestWide(view.texels, view.level, view.wShift, view.s, view.t, u, v);
-            if (tfx == 0) {
-                rgba = GsModulateWide(texels, rgba, tcc);
-            } else {
-                alignas(32) uint32_t tx[8], c[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(tx), texels);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(c), rgba);
-                for (int j = 0; j < 8; ++j) c[j] = p.ModulatePacked(tx[j], c[j]);
-                rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
+            uOf[g] = u;
+            vOf[g] = v;
+        }
+        if (!any) {
+            // Colours and fog still step over the stretch.
+            if (!kFlat) {
+                for (int g = 0; g < groups; ++g) colour = GsLanesAdd(colour, laneStep8);
             }
-        }
-        // The alpha test (fog leaves alpha as it is) decides, by its
-        // failing mode, which of the fragments that passed their depth
-        // tests write their depths and which their colours.
-        int plotted = passed, depthWritten = passed;
-        if (ate) {
-            const int alphaPassed = GsAlphaPassesWide(rgba, atst, aref);
-            if (afail == 0) plotted = depthWritten = passed & alphaPassed;
-            else if (afail == 1) depthWritten = passed & alphaPassed;
-            else plotted = passed & alphaPassed;
-        }
-        if (zwrite && depthWritten != 0) {
-            const __m256i depths = _mm256_or_si256(_mm256_and_si256(zWords, zKept), zs);
-            if (depthWritten == 255) {
-                GsStoreColumnRowWide(mem, zAt, depths);
-            } else {
-                alignas(32) uint32_t d[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(d), depths);
-                for (int k = 0; k < 8; ++k)
-                    if (depthWritten & (1 << k)) WriteU32LE(mem + zAt + kGsColumnRowBytes[k], d[k]);
+            for (int g = 0; g < groups; ++g) {
+                fogLo = _mm256_add_epi64(fogLo, fogStep);
+                fogHi = _mm256_add_epi64(fogHi, fogStep);
             }
-        }
-        if (plotted == 0) continue;
-        if (fge)
-            rgba = GsFogWide(rgba, GsLowWordsWide(GsHoldChannelWide(groupFogLo), GsHoldChannelWide(groupFogHi)),
-                             fogPacked);
-        __m256i dst = _mm256_setzero_si256(), blended = _mm256_setzero_si256();
-        if (readFrame) {
-            dst = GsColumnRowWide(mem, fbAt);
-            if (abe) blended = over ? GsBlendOverWide(rgba, dst) : GsBlendWide(rgba, dst, terms);
-        }
-        const __m256i words = GsFrameWordsWide(rgba, blended, dst, abe, pabe, fba, fbmsk);
-        if (plotted == 255) {
-            GsStoreColumnRowWide(mem, fbAt, words);
-            pixels += 8;
             continue;
         }
-        alignas(32) uint32_t out[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out), words);
-        for (int k = 0; k < 8; ++k)
-            if (plotted & (1 << k)) {
-                WriteU32LE(mem + fbAt + kGsColumnRowBytes[k], out[k]);
-                ++pixels;
+        // The texels.
+        if (kTexels != 0) {
+            for (int g = 0; g < groups; ++g) {
+                if (passedOf[g] == 0) continue;
+                texelsOf[g] = kTexels == 2 || kTexels == 4
+                                  ? GsBilinearWide(view.texels, view.level, view.wShift, view.s, view.t, uOf[g], vOf[g])
+                                  : GsNearestWide(view.texels, view.level, view.wShift, view.s, view.t, uOf[g], vOf[g]);
             }
+        }
+        // The colours and words.
+        for (int g = 0; g < groups; ++g) {
+            const int x = stretch + 8 * g;
+            const GsLanes4 groupColour = colour;
+            if (!kFlat) colour = GsLanesAdd(colour, laneStep8);
+            const __m256i groupFogLo = fogLo, groupFogHi = fogHi;
+            fogLo = _mm256_add_epi64(fogLo, fogStep);
+            fogHi = _mm256_add_epi64(fogHi, fogStep);
+            const int passed = passedOf[g];
+            if (passed == 0) continue;
+            const int64_t n0 = dx + (x - x0);  // the group's first pixel from the triangle's left
+            const uint32_t fx = uint32_t(x) & 2047;
+            const uint32_t pageOffset = (fx >> row.wShift) << 14;
+            const uint32_t in = row.table[fx & row.wMask];
+            const uint32_t fbAt = ((row.fbBase + pageOffset + in) & kNibbles) >> 1;
+            const uint32_t zAt = ((row.zBase + pageOffset + (in ^ GsPixelPipe::kDepthBlockTurn)) & kNibbles) >> 1;
+
+            // The group's colours, then textured.
+            __m256i rgba;
+            if (kFlat) {
+                rgba = _mm256_set1_epi32(int(flat));
+            } else if (lanes) {
+                GsQuad c0, c1;
+                GsLanesPackQuad(groupColour, laneStep, c0);
+                GsLanesPackQuad(GsLanesAdd(groupColour, laneStep4), laneStep, c1);
+                rgba = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1.v)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0.v)));
+            } else {
+                alignas(32) uint32_t c[8];
+                for (int j = 0; j < 8; ++j) {
+                    const int64_t m = n0 + j;
+                    c[j] = GsPackRgba(Channel(a[0] + stepX[0] * m), Channel(a[1] + stepX[1] * m),
+                                      Channel(a[2] + stepX[2] * m), Channel(a[3] + stepX[3] * m));
+                }
+                rgba = _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
+            }
+            if (kTexels != 0) rgba = GsTextureFunctionWide(texelsOf[g], rgba, tfx, tcc);
+            // The alpha test (fog leaves alpha as it is) decides, by its
+            // failing mode, which of the fragments that passed their depth
+            // tests write their depths and which their colours.
+            int plotted = passed, depthWritten = passed;
+            if (ate) {
+                const int alphaPassed = GsAlphaPassesWide(rgba, atst, aref);
+                if (afail == 0) plotted = depthWritten = passed & alphaPassed;
+                else if (afail == 1) depthWritten = passed & alphaPassed;
+                else plotted = passed & alphaPassed;
+            }
+            if (zwrite && depthWritten != 0) {
+                const __m256i depths = _mm256_or_si256(_mm256_and_si256(zWordsOf[g], zKept), zsOf[g]);
+                if (depthWritten == 255) {
+                    GsStoreColumnRowWide(mem, zAt, depths);
+                } else {
+                    alignas(32) uint32_t d[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(d), depths);
+                    for (int k = 0; k < 8; ++k)
+                        if (depthWritten & (1 << k)) WriteU32LE(mem + zAt + kGsColumnRowBytes[k], d[k]);
+                }
+            }
+            if (plotted == 0) continue;
+            if (fge)
+                rgba = GsFogWide(rgba, GsLowWordsWide(GsHoldChannelWide(groupFogLo), GsHoldChannelWide(groupFogHi)),
+                                 fogPacked);
+            __m256i dst = _mm256_setzero_si256(), blended = _mm256_setzero_si256();
+            if (readFrame) {
+                dst = GsColumnRowWide(mem, fbAt);
+                if (abe) blended = over ? GsBlendOverWide(rgba, dst) : GsBlendWide(rgba, dst, terms);
+            }
+            const __m256i words = GsFrameWordsWide(rgba, blended, dst, abe, pabe, fba, fbmsk);
+            if (plotted == 255) {
+                GsStoreColumnRowWide(mem, fbAt, words);
+                pixels += 8;
+                continue;
+            }
+            alignas(32) uint32_t out[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out), words);
+            for (int k = 0; k < 8; ++k)
+                if (plotted & (1 << k)) {
+                    WriteU32LE(mem + fbAt + kGsColumnRowBytes[k], out[k]);
+                    ++pixels;
+                }
+        }
     }
     pipe.pixels += pixels;
 }
