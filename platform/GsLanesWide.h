@@ -7,6 +7,9 @@
 // form of GsLanes.h worked on two groups of four at once: every unpack and
 // pack stays inside its 128-bit half, so pixels 0-3 and 4-7 keep their
 // places and each result is the four-pixel form's, bit for bit.
+// Where fewer steps give the same whole numbers (the bilinear sums
+// regrouped, a blend's product taken from one high multiply) they are
+// taken instead.
 //
 // Every function here is compiled for AVX2 and may be called only from a
 // function that is (itself chosen when GsWideLanesAvailable() holds); the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/GsLanes.h"
+#include "platform/GsLanesWide.h"
 #include "platform/GsPixelPipe.h"
 
 namespace gs_lanes_test {
@@ -363,3 +364,102 @@ TEST(GsLanes, FrameWordsOfFourMatchOneAtATime) {
 }
 
 }  // namespace gs_lanes_test
+
+#if defined(GS_WIDE_LANES)
+namespace gs_lanes_test {
+
+// Eight pixels' bilinear texels, blends and texture functions against one
+// pixel at a time: the regrouped sums and 16-bit blend products must give
+// the scalar forms' results bit for bit. Texel pairs that wrap and pairs
+// that do not, both blends at the alphas where a product passes 16 bits,
+// every texture function with and without the texel's alpha.
+__attribute__((target("avx2"))) void CheckWideLanes() {
+    Lcg r{23};
+    std::vector<uint32_t> texels(64 * 32);
+    for (uint32_t& t : texels) t = r.Next() * 2654435761u;
+    const GsWrapLanes wraps[] = {{false, 63, 0, 63}, {true, 0, 63, 63}, {false, 12, 33, 63}, {true, 40, 9, 63}};
+    for (const GsWrapLanes& ws : wraps)
+        for (const GsWrapLanes& wt0 : wraps) {
+            GsWrapLanes wt = wt0;
+            wt.last = 31;
+            if (!wt.clamp) wt.lo &= 31;
+            for (int round = 0; round < 60; ++round) {
+                alignas(32) int u[8], v[8];
+                alignas(32) uint32_t out[8];
+                for (int k = 0; k < 8; ++k) {
+                    // Half the rounds inside the texture, where no pair wraps.
+                    u[k] = round % 2 == 0 ? int(r.Next() % 900) + 8 : int(r.Next() % 4000) - 2000;
+                    v[k] = int(r.Next() % 4000) - 2000;
+                }
+                _mm256_store_si256(reinterpret_cast<__m256i*>(out),
+                                   GsBilinearWide(texels.data(), 0, 6, ws, wt,
+                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(u)),
+                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(v))));
+                for (int k = 0; k < 8; ++k)
+                    ASSERT_EQ(out[k], BilinearOne(texels.data(), 0, 6, ws, wt, u[k], v[k])) << u[k] << " " << v[k];
+            }
+        }
+    const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
+    for (int terms = 0; terms < 3 * 3 * 3 * 3 * 2; ++terms) {
+        GsPixelPipe p;
+        auto picks = [](int term, int& src, int& dst) {
+            src = term == 0 ? -1 : 0;
+            dst = term == 1 ? -1 : 0;
+        };
+        const int a = terms % 3, b = terms / 3 % 3, c = terms / 9 % 3, d = terms / 27 % 3;
+        picks(a, p.aSrc, p.aDst);
+        picks(b, p.bSrc, p.bDst);
+        picks(d, p.dSrc, p.dDst);
+        picks(c, p.cSrc, p.cDst);
+        p.cFix = c == 2 ? int(ends[r.Next() % 7]) : 0;
+        p.colclamp = terms / 81 == 0;
+        const GsBlendTerms t{p.aSrc, p.aDst, p.bSrc, p.bDst, p.dSrc, p.dDst, p.cSrc, p.cDst, p.cFix, p.colclamp};
+        for (int round = 0; round < 20; ++round) {
+            alignas(32) uint32_t src[8], dst[8], any[8], over[8];
+            for (int k = 0; k < 8; ++k) {
+                src[k] = (r.Next() * 2654435761u & 0x00FFFFFFu) | ends[(round + k) % 7] << 24;
+                dst[k] = r.Next() * 40503u;
+            }
+            const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(src));
+            const __m256i ds = _mm256_load_si256(reinterpret_cast<const __m256i*>(dst));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(any), GsBlendWide(s, ds, t));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(over), GsBlendOverWide(s, ds));
+            for (int k = 0; k < 8; ++k) {
+                const int cc = p.BlendC(int(src[k] >> 24), int(dst[k] >> 24));
+                uint32_t expected = 0;
+                for (int j = 0; j < 24; j += 8)
+                    expected |= uint32_t(p.ColourClamp(p.BlendRaw(int((src[k] >> j) & 0xFF), int((dst[k] >> j) & 0xFF), cc)))
+                                << j;
+                ASSERT_EQ(any[k], expected) << "terms " << a << b << c << d << " clamp " << p.colclamp;
+                ASSERT_EQ(over[k], GsBlendOver(src[k], dst[k], int(src[k] >> 24))) << std::hex << src[k];
+            }
+        }
+    }
+    for (int tfx = 0; tfx < 4; ++tfx)
+        for (const bool tcc : {false, true}) {
+            GsPixelPipe p;
+            p.tfx = tfx;
+            p.tcc = tcc;
+            for (int round = 0; round < 50; ++round) {
+                alignas(32) uint32_t tex[8], col[8], out[8];
+                for (int k = 0; k < 8; ++k) {
+                    tex[k] = r.Next() * 2654435761u;
+                    col[k] = (r.Next() * 40503u & 0x00FFFFFFu) | ends[(round + k) % 7] << 24;
+                }
+                _mm256_store_si256(reinterpret_cast<__m256i*>(out),
+                                   GsTextureFunctionWide(_mm256_load_si256(reinterpret_cast<const __m256i*>(tex)),
+                                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(col)), tfx,
+                                                         tcc));
+                for (int k = 0; k < 8; ++k)
+                    ASSERT_EQ(out[k], p.ModulatePacked(tex[k], col[k])) << "tfx " << tfx << " tcc " << tcc;
+            }
+        }
+}
+
+TEST(GsLanes, EightPixelTexelsBlendsAndTextureFunctionsMatchOnePixelAtATime) {
+    if (!GsWideLanesAvailable()) GTEST_SKIP() << "this processor has no AVX2";
+    CheckWideLanes();
+}
+
+}  // namespace gs_lanes_test
+#endif

@@ -181,6 +181,17 @@ TEST(GsWideSpansTest, EightAtATimeLeavesWhatFourAtATimeLeaves) {
             s.textured = false;
             s.ztst = kZtstNever;
         }),
+        state("nearest, greater, blended, highlight 2", [](State& s) {
+            s.linear = false;
+            s.ztst = kZtstGreater;
+            s.blend = true;
+            s.tfx = kTfxHighlight2;
+        }),
+        state("highlight with the texture's alpha, blended", [](State& s) {
+            s.tfx = kTfxHighlight;
+            s.blend = true;
+        }),
+        state("decal with the texture's alpha", [](State& s) { s.tfx = kTfxDecal; }),
         state("UV bilinear, fog, depth written", [](State& s) { s.uv = true; }),
         state("UV nearest, greater, blended", [](State& s) {
             s.uv = true;
