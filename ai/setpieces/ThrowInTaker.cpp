@@ -18,6 +18,7 @@
 #include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/TargetSelectors.h"
 #include "ai/setpieces/ThrowIn.h"
+#include "core/CrashScreen.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
 #include "screens/ScreenWipe.h"
@@ -28,6 +29,7 @@ namespace {
 
 ResponseCurve* gThrowInCurves[ThrowInPassAssessment::kCurveCount] = {};
 ResponseCurve* gThruThrowInCurves[ThruThrowInPassAssessment::kCurveCount] = {};
+ThrowIntoSpaceTuning gThrowIntoSpace;
 
 float PitchLength() { return Pitch::m_pInstance ? Pitch::m_pInstance->GetLength() : 103.8037f; }
 
@@ -62,7 +64,27 @@ void ReadCurves(XmlNode* section, ResponseCurve** curves, int32_t count, const c
     if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), curves, count, file);
 }
 
+float ReadIntoSpaceValue(XmlNode* section, const char* key, float low, float high, const char* file) {
+    const XmlNode* node = section->SelectSingleNode(key);
+    if (!node) FatalErrorf("%s: AI tuning section \"ThrowIntoSpace\" has no %s", TuningFileName(file), key);
+    const float value = node->NodeFloatValue();
+    if (!(value >= low && value <= high))
+        FatalErrorf("%s: AI tuning section \"ThrowIntoSpace\": %s is not within %g..%g", TuningFileName(file), key,
+                    double(low), double(high));
+    return value;
+}
+
+void ReadThrowIntoSpace(XmlNode* section, const char*, const char* file) {
+    gThrowIntoSpace = ThrowIntoSpaceTuning{};
+    if (!section) return;
+    gThrowIntoSpace.runPace = ReadIntoSpaceValue(section, "RunPace", 0.0f, 12.0f, file);
+    gThrowIntoSpace.leadMost = ReadIntoSpaceValue(section, "LeadMost", 0.0f, PrThrowInTaker::kSampleDistance, file);
+}
+
 }  // namespace
+
+const ThrowIntoSpaceTuning& GetThrowIntoSpaceTuning() { return gThrowIntoSpace; }
+void SetThrowIntoSpaceTuning(const ThrowIntoSpaceTuning& tuning) { gThrowIntoSpace = tuning; }
 
 // ---- The assessments ----
 
@@ -295,6 +317,17 @@ bool PrThrowInTaker::FindThrowIntoSpace(Player* receiver, Vector3& direction) co
     return true;
 }
 
+float PrThrowInTaker::LeadAlongRun(const Vector3& from, const Vector3& receiver, const Vector3& run,
+                                   const ThrowIntoSpaceTuning& tuning) {
+    float lead = tuning.leadMost;
+    for (int32_t step = 0; step < 4; ++step) {
+        const Vector3 point(receiver.x + lead * run.x, 0.0f, receiver.z + lead * run.z, 1.0f);
+        const float flight = ThrowInFlightTime(std::sqrt(Restart::GroundDistanceSquared(from, point)), false);
+        lead = std::min(tuning.leadMost, tuning.runPace * flight);
+    }
+    return lead;
+}
+
 bool PrThrowInTaker::ChooseCpuThrow() {
     Player* thrower = GetPlayer();
     Team* team = thrower ? thrower->GetTeam() : nullptr;
@@ -328,8 +361,11 @@ bool PrThrowInTaker::ChooseCpuThrow() {
     if (!accepted) {
         // Into the space along the sampled direction; a throw to his feet
         // that is refused goes on along the way from the thrower to him.
+        // He starts from a stand: a ball that lands further ahead than he
+        // can run in its flight skips on past him or falls to his marker.
         const Vector3 run = intoSpace ? direction : Restart::GroundDirection(thrower->GetPosition(), receiver->GetPosition());
-        accepted = th->SetUpToReceiverAlong(receiver, run, kSampleDistance, 1.0f);
+        const float lead = LeadAlongRun(thrower->GetPosition(), receiver->GetPosition(), run, gThrowIntoSpace);
+        accepted = th->SetUpToReceiverAlong(receiver, run, lead, 1.0f);
     }
     if (!accepted) {
         platform::Printf("AI: throw-in: player %d found no throw to player %d\n", int(thrower->GetPlayerId()),
@@ -412,6 +448,7 @@ ClassRecord gThrowInTakerRecord(CLASS_PRTHROWINTAKER, &Make<PrThrowInTaker>);
 void RegisterThrowInReaders() {
     RegisterTuningReader("ThrowInPassAssessment", &ThrowInPassAssessment::ReadSection);
     RegisterTuningReader("ThruThrowInPassAssessment", &ThruThrowInPassAssessment::ReadSection);
+    RegisterTuningReader("ThrowIntoSpace", &ReadThrowIntoSpace);
 }
 
 }  // namespace Ai

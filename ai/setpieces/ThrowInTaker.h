@@ -52,6 +52,16 @@ private:
     Vector3 m_point;
 };
 
+// How far ahead of his receiver a computer's throw into space lands: what a
+// player getting going from a stand makes over the throw's flight
+// ("RunPace" m/s), at most "LeadMost" m (section "ThrowIntoSpace").
+struct ThrowIntoSpaceTuning {
+    float runPace = 3.0f;
+    float leadMost = 5.0f;
+};
+const ThrowIntoSpaceTuning& GetThrowIntoSpaceTuning();
+void SetThrowIntoSpaceTuning(const ThrowIntoSpaceTuning& tuning);
+
 class PrThrowInTaker : public PrAimedTaker {
 public:
     static constexpr int32_t kThrowMotion = 11;
@@ -102,6 +112,11 @@ public:
     // FindThrowIntoSpace) for a draw v below their sum.
     static int32_t DrawSample(const float weights[kSamples], float v);
     static Vector3 SampleDirection(int32_t i);
+    // The lead of a throw from `from` to a receiver at `receiver` running
+    // along the ground unit `run`: the run over the flight to the point
+    // it gives (four steps settle it to a centimetre), within the tuning's most.
+    static float LeadAlongRun(const Vector3& from, const Vector3& receiver, const Vector3& run,
+                              const ThrowIntoSpaceTuning& tuning);
 
     bool IsHoldPending() const { return m_holdPending != 0; }
     bool IsQuickThrow() const { return m_quickThrow != 0; }

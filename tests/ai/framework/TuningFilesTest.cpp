@@ -133,7 +133,7 @@ TEST(AiTuningFilesTest, SampleDiscHasEverySection) {
           "CoverAssessment", "ShowASide", "DefensiveLineUtil", "FormationThird", "AttackingAttackingnessAssessment",
           "DefensiveAttackingnessAssessment", "PaDeliberateFoul", "PaBlockTackle", "PaHookTackle", "PaSlideTackle",
           "PaKeeperGrab", "PaKeeperKnockAway", "TackleScore", "TackleGen", "TacklingAngerAssessment", "TeamMateAvoid",
-          "ThrowInPassAssessment", "ThruThrowInPassAssessment"})
+          "ThrowInPassAssessment", "ThruThrowInPassAssessment", "ThrowIntoSpace"})
         EXPECT_NE(Ai::FindTuningSection(roots.data(), int32_t(roots.size()), name), nullptr) << name;
 }
 

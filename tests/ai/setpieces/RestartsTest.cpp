@@ -679,8 +679,45 @@ TEST_F(Restarts, AThrowIntoTheRunLeadsTheReceiver) {
     EXPECT_EQ(nobody->SetUpToReceiverAlong(thrower, Vector3(1.0f, 0.0f, 0.0f, 0.0f), 5.0f, 1.0f), 0);
 }
 
+// A throw into space lands where a receiver getting going from a stand can
+// be by the time it comes down: his run over the throw's flight, within the
+// sampled 5 m. Thrown a full 5 m ahead of him it landed before he got there
+// and skipped on past him or fell to his marker.
+TEST(ThrowIntoSpace, TheLeadIsHisRunOverTheFlight) {
+    const Vector3 thrower(0.0f, 0.0f, 36.5f, 1.0f);
+    struct Case {
+        const char* name;
+        Vector3 receiver, run;
+        float runPace, leadMost;
+    };
+    const Case cases[] = {
+        {"short option, run up the line", Vector3(0.0f, 0.0f, 26.3f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 3.0f, 5.0f},
+        {"short option, run away", Vector3(0.0f, 0.0f, 26.3f, 1.0f), Vector3(0.0f, 0.0f, -1.0f, 0.0f), 3.0f, 5.0f},
+        {"far man, run back", Vector3(15.0f, 0.0f, 20.0f, 1.0f), Vector3(-0.6f, 0.0f, 0.8f, 0.0f), 3.0f, 5.0f},
+        {"a sprinter: the most", Vector3(0.0f, 0.0f, 26.3f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 12.0f, 5.0f},
+        {"no run: to his feet", Vector3(0.0f, 0.0f, 26.3f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float lead =
+            Ai::PrThrowInTaker::LeadAlongRun(thrower, c.receiver, c.run, Ai::ThrowIntoSpaceTuning{c.runPace, c.leadMost});
+        EXPECT_GE(lead, 0.0f);
+        EXPECT_LE(lead, c.leadMost);
+        // Where it lands he arrives with it, to within a few centimetres.
+        const Vector3 at(c.receiver.x + lead * c.run.x, 0.0f, c.receiver.z + lead * c.run.z, 1.0f);
+        const float dx = at.x - thrower.x, dz = at.z - thrower.z;
+        const float flight = Ai::ThrowInFlightTime(std::sqrt(dx * dx + dz * dz), false);
+        EXPECT_NEAR(lead, std::min(c.leadMost, c.runPace * flight), 0.05f);
+    }
+    // A 10 m throw flies 0.65 s: he makes some 2 m of the 5.
+    const float shortLead = Ai::PrThrowInTaker::LeadAlongRun(thrower, Vector3(0.0f, 0.0f, 26.3f, 1.0f),
+                                                             Vector3(1.0f, 0.0f, 0.0f, 0.0f), Ai::ThrowIntoSpaceTuning{});
+    EXPECT_GT(shortLead, 1.8f);
+    EXPECT_LT(shortLead, 2.5f);
+}
+
 // A computer throw records its receiver with the team role and throws to
-// his feet or the sampled 5 m into his run.
+// his feet or into his run, as far ahead of him as he runs in its flight.
 TEST_F(Restarts, AComputerThrowRecordsItsReceiver) {
     int32_t intoSpace = 0;
     for (uint32_t seed = 1; seed <= 6; ++seed) {
@@ -704,14 +741,22 @@ TEST_F(Restarts, AComputerThrowRecordsItsReceiver) {
         EXPECT_EQ(role->GetThrowReceiver(), receiver);
         if (thrown->IsAlongRun()) {
             ++intoSpace;
-            // Along one of the eleven sample directions, 5 m from him.
+            // Along one of the eleven sample directions, as far from him as
+            // he runs over the flight.
             const Vector3 at = receiver->GetPosition(), target = thrown->GetTarget();
             const float dx = target.x - at.x, dz = target.z - at.z;
-            EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), Ai::PrThrowInTaker::kSampleDistance, 1e-3f);
+            const float lead = std::sqrt(dx * dx + dz * dz);
+            ASSERT_GT(lead, 0.0f);
+            const Vector3 from = thrower->GetPosition();
+            const float tx = target.x - from.x, tz = target.z - from.z;
+            const Ai::ThrowIntoSpaceTuning& tuning = Ai::GetThrowIntoSpaceTuning();
+            EXPECT_NEAR(lead, std::min(tuning.leadMost, tuning.runPace * Ai::ThrowInFlightTime(std::sqrt(tx * tx + tz * tz), false)),
+                        0.1f);
+            EXPECT_LT(lead, Ai::PrThrowInTaker::kSampleDistance);
             float best = -2.0f;
             for (int32_t k = 0; k < Ai::PrThrowInTaker::kSamples; ++k) {
                 const Vector3 d = Ai::PrThrowInTaker::SampleDirection(k);
-                best = std::max(best, (dx * d.x + dz * d.z) / Ai::PrThrowInTaker::kSampleDistance);
+                best = std::max(best, (dx * d.x + dz * d.z) / lead);
             }
             EXPECT_NEAR(best, 1.0f, 1e-4f);
         }
