@@ -126,6 +126,41 @@ struct Lcg {
     }
 };
 
+// One of the 162 blend cases: A, B and D each the source, the destination
+// or 0, C the source alpha, the destination alpha or FIX (drawn from the
+// byte's ends), with the colour clamp and without.
+struct BlendCase {
+    GsPixelPipe p;
+    GsBlendTerms t;
+    int a, b, c, d;
+};
+BlendCase BlendCaseOf(int terms, Lcg& r) {
+    static const uint32_t kEnds[] = {0, 1, 127, 128, 129, 254, 255};
+    auto picks = [](int term, int& src, int& dst) {
+        src = term == 0 ? -1 : 0;
+        dst = term == 1 ? -1 : 0;
+    };
+    BlendCase out{};
+    GsPixelPipe& p = out.p;
+    out.a = terms % 3, out.b = terms / 3 % 3, out.c = terms / 9 % 3, out.d = terms / 27 % 3;
+    picks(out.a, p.aSrc, p.aDst);
+    picks(out.b, p.bSrc, p.bDst);
+    picks(out.d, p.dSrc, p.dDst);
+    picks(out.c, p.cSrc, p.cDst);
+    p.cFix = out.c == 2 ? int(kEnds[r.Next() % 7]) : 0;
+    p.colclamp = terms / 81 == 0;
+    out.t = GsBlendTerms{p.aSrc, p.aDst, p.bSrc, p.bDst, p.dSrc, p.dDst, p.cSrc, p.cDst, p.cFix, p.colclamp};
+    return out;
+}
+// The pipe's own one-pixel blend of a source over a destination word.
+uint32_t PipeBlend(const GsPixelPipe& p, uint32_t src, uint32_t dst) {
+    const int cc = p.BlendC(int(src >> 24), int(dst >> 24));
+    uint32_t expected = 0;
+    for (int j = 0; j < 24; j += 8)
+        expected |= uint32_t(p.ColourClamp(p.BlendRaw(int((src >> j) & 0xFF), int((dst >> j) & 0xFF), cc))) << j;
+    return expected;
+}
+
 // The single-pixel forms the four-pixel ones must give, bit for bit.
 int WrapOne(int c, const GsWrapLanes& w) {
     if (w.clamp) {
@@ -254,20 +289,11 @@ TEST(GsLanes, FogAndBlendQuadsMatchOnePixelAtATime) {
 TEST(GsLanes, BlendQuadMatchesThePipesBlendUnderEveryTerm) {
     Lcg r{11};
     const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
-    auto picks = [](int term, int& src, int& dst) {
-        src = term == 0 ? -1 : 0;
-        dst = term == 1 ? -1 : 0;
-    };
     for (int terms = 0; terms < 3 * 3 * 3 * 3 * 2; ++terms) {
-        GsPixelPipe p;
-        const int a = terms % 3, b = terms / 3 % 3, c = terms / 9 % 3, d = terms / 27 % 3;
-        picks(a, p.aSrc, p.aDst);
-        picks(b, p.bSrc, p.bDst);
-        picks(d, p.dSrc, p.dDst);
-        picks(c, p.cSrc, p.cDst);
-        p.cFix = c == 2 ? int(ends[r.Next() % 7]) : 0;
-        p.colclamp = terms / 81 == 0;
-        const GsBlendTerms t{p.aSrc, p.aDst, p.bSrc, p.bDst, p.dSrc, p.dDst, p.cSrc, p.cDst, p.cFix, p.colclamp};
+        const BlendCase bc = BlendCaseOf(terms, r);
+        const GsPixelPipe& p = bc.p;
+        const GsBlendTerms& t = bc.t;
+        const int a = bc.a, b = bc.b, c = bc.c, d = bc.d;
         for (int round = 0; round < 20; ++round) {
             GsQuad src, dst, out;
             for (int k = 0; k < 4; ++k) {
@@ -277,13 +303,7 @@ TEST(GsLanes, BlendQuadMatchesThePipesBlendUnderEveryTerm) {
             }
             GsBlendQuad(src, dst, t, out);
             for (int k = 0; k < 4; ++k) {
-                const int as = int(src.v[k] >> 24), ad = int(dst.v[k] >> 24), cc = p.BlendC(as, ad);
-                uint32_t expected = 0;
-                for (int j = 0; j < 24; j += 8)
-                    expected |= uint32_t(p.ColourClamp(p.BlendRaw(int((src.v[k] >> j) & 0xFF),
-                                                                  int((dst.v[k] >> j) & 0xFF), cc)))
-                                << j;
-                ASSERT_EQ(out.v[k], expected) << "terms " << a << b << c << d << " clamp " << p.colclamp << " "
+                ASSERT_EQ(out.v[k], PipeBlend(p, src.v[k], dst.v[k])) << "terms " << a << b << c << d << " clamp " << p.colclamp << " "
                                               << std::hex << src.v[k] << " over " << dst.v[k];
             }
         }
@@ -401,19 +421,10 @@ __attribute__((target("avx2"))) void CheckWideLanes() {
         }
     const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
     for (int terms = 0; terms < 3 * 3 * 3 * 3 * 2; ++terms) {
-        GsPixelPipe p;
-        auto picks = [](int term, int& src, int& dst) {
-            src = term == 0 ? -1 : 0;
-            dst = term == 1 ? -1 : 0;
-        };
-        const int a = terms % 3, b = terms / 3 % 3, c = terms / 9 % 3, d = terms / 27 % 3;
-        picks(a, p.aSrc, p.aDst);
-        picks(b, p.bSrc, p.bDst);
-        picks(d, p.dSrc, p.dDst);
-        picks(c, p.cSrc, p.cDst);
-        p.cFix = c == 2 ? int(ends[r.Next() % 7]) : 0;
-        p.colclamp = terms / 81 == 0;
-        const GsBlendTerms t{p.aSrc, p.aDst, p.bSrc, p.bDst, p.dSrc, p.dDst, p.cSrc, p.cDst, p.cFix, p.colclamp};
+        const BlendCase bc = BlendCaseOf(terms, r);
+        const GsPixelPipe& p = bc.p;
+        const GsBlendTerms& t = bc.t;
+        const int a = bc.a, b = bc.b, c = bc.c, d = bc.d;
         for (int round = 0; round < 20; ++round) {
             alignas(32) uint32_t src[8], dst[8], any[8], over[8];
             for (int k = 0; k < 8; ++k) {
@@ -425,12 +436,7 @@ __attribute__((target("avx2"))) void CheckWideLanes() {
             _mm256_store_si256(reinterpret_cast<__m256i*>(any), GsBlendWide(s, ds, t));
             _mm256_store_si256(reinterpret_cast<__m256i*>(over), GsBlendOverWide(s, ds));
             for (int k = 0; k < 8; ++k) {
-                const int cc = p.BlendC(int(src[k] >> 24), int(dst[k] >> 24));
-                uint32_t expected = 0;
-                for (int j = 0; j < 24; j += 8)
-                    expected |= uint32_t(p.ColourClamp(p.BlendRaw(int((src[k] >> j) & 0xFF), int((dst[k] >> j) & 0xFF), cc)))
-                                << j;
-                ASSERT_EQ(any[k], expected) << "terms " << a << b << c << d << " clamp " << p.colclamp;
+                ASSERT_EQ(any[k], PipeBlend(p, src[k], dst[k])) << "terms " << a << b << c << d << " clamp " << p.colclamp;
                 ASSERT_EQ(over[k], GsBlendOver(src[k], dst[k], int(src[k] >> 24))) << std::hex << src[k];
             }
         }
