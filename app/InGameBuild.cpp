@@ -212,7 +212,8 @@ void LoadSky(int32_t weather) {
 void LoadStewards() {
     XmlFile doc("resources/global/steward/steward.xml");
     for (int i = 1; i <= 2; ++i) {
-        char element[16], texture[32];
+        // Room for any int: the compiler cannot always see the loop's bound.
+        char element[24], texture[48];
         std::snprintf(element, sizeof element, "STEWARD%d", i);
         std::snprintf(texture, sizeof texture, "_override_steward%d.pim", i);
         if (const char* pick = PickRandomChildText(doc.RootNode()->SelectSingleNode(element), "PIM")) {

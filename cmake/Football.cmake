@@ -27,12 +27,15 @@ function(football_compile_file_by_file name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
-# The standard headers most of the game's sources include, precompiled once
-# per library where FOOTBALL_PCH is on.
+# The standard headers most of the game's sources include, precompiled where
+# FOOTBALL_PCH is on.
 set(FOOTBALL_PCH_HEADERS <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <cmath> <algorithm> <memory> <string>
   <vector>)
 
-# Each static library of the folders given precompiles FOOTBALL_PCH_HEADERS.
+# The static libraries of the folders given precompile FOOTBALL_PCH_HEADERS:
+# the platform its own, the others one header shared by those of the same
+# options (the libraries of FOOTBALL_COLD_LIBRARIES one, the rest another),
+# rather than one each, which cost as much as a unit of code each.
 function(football_precompile_libraries)
   if(NOT FOOTBALL_PCH)
     return()
@@ -44,8 +47,19 @@ function(football_precompile_libraries)
     get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(_target ${_targets})
       get_target_property(_type ${_target} TYPE)
-      if(_type STREQUAL "STATIC_LIBRARY")
+      if(NOT _type STREQUAL "STATIC_LIBRARY")
+        continue()
+      endif()
+      football_links_platform(${_target} _platform)
+      if(_target STREQUAL "platform" OR NOT _platform)
         target_precompile_headers(${_target} PRIVATE ${FOOTBALL_PCH_HEADERS})
+      elseif(FOOTBALL_COLD_OPTIMISE AND _target IN_LIST FOOTBALL_COLD_LIBRARIES)
+        football_shared_pch(football_cold_library_pch HEADERS ${FOOTBALL_PCH_HEADERS}
+          OPTIONS ${FOOTBALL_COLD_OPTIMISE} LIBS platform)
+        target_precompile_headers(${_target} REUSE_FROM football_cold_library_pch)
+      else()
+        football_shared_pch(football_library_pch HEADERS ${FOOTBALL_PCH_HEADERS} LIBS platform)
+        target_precompile_headers(${_target} REUSE_FROM football_library_pch)
       endif()
     endforeach()
   endforeach()

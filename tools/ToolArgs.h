@@ -28,4 +28,30 @@ inline int BadUsage(const char* usage, int status) {
     return status;
 }
 
+// Runs `run` once for each job of a command line whose jobs are separated
+// by "--then" ("mkprim a.txt a.prim --then b.txt b.prim"), each with the
+// program's name and its own arguments, as if run alone; stops at the first
+// job that fails, with its status. The disc's build gives a tool many small
+// jobs at once: starting and stopping a sanitized process cost more than
+// most jobs themselves.
+inline int RunJobs(int argc, char** argv, int (*run)(int, char**)) {
+    char* job[256];
+    int count = 0;
+    job[count++] = argv[0];
+    for (int i = 1; i <= argc; ++i) {
+        if (i < argc && std::strcmp(argv[i], "--then") != 0) {
+            if (count + 1 >= static_cast<int>(sizeof job / sizeof job[0])) {
+                std::fprintf(stderr, "%s: a job has too many arguments\n", argv[0]);
+                return 2;
+            }
+            job[count++] = argv[i];
+            continue;
+        }
+        job[count] = nullptr;
+        if (const int status = run(count, job)) return status;
+        count = 1;
+    }
+    return 0;
+}
+
 }  // namespace tools

@@ -685,12 +685,14 @@ Canvas PenaltyBox() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// One job of the command line (tools::RunJobs).
+static int RunJob(int argc, char** argv) {
     static const char kUsage[] =
         "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|ballband|ballbandsnow|flare|flarering|fog|clouds|linesmanflag N|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
         "       mkart scoreboard frame|background|goal out.png\n"
+        "       mkart JOB --then JOB ...   several of the jobs above in one run\n"
         "       mkart --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 && argc != 4) return tools::BadUsage(kUsage, 2);
@@ -762,3 +764,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkart: unknown picture %s\n", argv[1]);
     return 2;
 }
+
+int main(int argc, char** argv) { return tools::RunJobs(argc, argv, RunJob); }

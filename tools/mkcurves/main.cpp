@@ -9,10 +9,12 @@
 #include "tools/ToolFiles.h"
 #include "tools/mkcurves/CurveText.h"
 
-int main(int argc, char** argv) {
+// One job of the command line (tools::RunJobs).
+static int RunJob(int argc, char** argv) {
     static const char kUsage[] =
         "usage: mkcurves CURVES.fcv3.txt OUT.fcv3\n"
         "       mkcurves --dump FILE.fcv3\n"
+        "       mkcurves JOB --then JOB ...   several of the jobs above in one run\n"
         "       mkcurves --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3) return tools::BadUsage(kUsage, 2);
@@ -51,3 +53,5 @@ int main(int argc, char** argv) {
     std::printf("mkcurves: %s: %zu channels, %zu keys, %zu bytes\n", argv[2], back.channels.size(), keys, bytes.size());
     return 0;
 }
+
+int main(int argc, char** argv) { return tools::RunJobs(argc, argv, RunJob); }

@@ -120,6 +120,7 @@ int RunTool(int argc, char** argv, bool soft) {
     const std::string usage = std::string("usage: ") + tool + " MESH.txt SKELETON.skel.txt OUT." +
                               (soft ? "ssm" : "hsm2") + "\n       " + tool +
                               " --list FILE   (one \"MESH.txt SKELETON.skel.txt OUT\" a line)\n       " + tool +
+                              " JOB --then JOB ...   several of the jobs above in one run\n       " + tool +
                               " --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(usage.c_str());
     if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return RunList(tool, soft, argv[2]);

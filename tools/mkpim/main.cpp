@@ -14,6 +14,7 @@ namespace {
 
 const char kUsage[] =
     "usage: mkpim [--format ct32|ct24|ct16|t8|t4] [--clut16] [--mips N] [--ta0 N] [--ta1 N] in.png out.pim\n"
+    "       mkpim JOB --then JOB ...   several of the jobs above in one run\n"
     "       mkpim --help\n"
     "  --format F   the pixel format (default ct32)\n"
     "  --clut16     a 16-bit colour table for t8 and t4\n"
@@ -32,7 +33,8 @@ bool Number(const char* text, int limit, int& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// One job of the command line (tools::RunJobs).
+static int RunJob(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     MkPimOptions options;
     std::vector<const char*> files;
@@ -76,3 +78,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+int main(int argc, char** argv) { return tools::RunJobs(argc, argv, RunJob); }

@@ -34,10 +34,12 @@ int Write(const char* path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// One job of the command line (tools::RunJobs).
+static int RunJob(int argc, char** argv) {
     static const char kUsage[] =
         "usage: mkprim MESH.txt OUT.prim\n"
         "       mkprim --texture TEXTURE.txt OUT.pim\n"
+        "       mkprim JOB --then JOB ...   several of the jobs above in one run\n"
         "       mkprim --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     const bool texture = argc == 4 && std::string(argv[1]) == "--texture";
@@ -76,3 +78,5 @@ int main(int argc, char** argv) {
                 vertices, bytes.size());
     return 0;
 }
+
+int main(int argc, char** argv) { return tools::RunJobs(argc, argv, RunJob); }

@@ -42,10 +42,12 @@ std::string ReadBack(const std::vector<uint8_t>& movie, const char* name, int* g
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// One job of the command line (tools::RunJobs).
+static int RunJob(int argc, char** argv) {
     static const char kUsage[] =
         "usage: mksym SYMBOL.sym OUT.swf\n"
         "       mksym dump MOVIE.swf\n"
+        "       mksym JOB --then JOB ...   several of the jobs above in one run\n"
         "       mksym --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3) return tools::BadUsage(kUsage, 2);
@@ -88,3 +90,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+int main(int argc, char** argv) { return tools::RunJobs(argc, argv, RunJob); }

@@ -31,10 +31,12 @@ void Describe(const char* name, const mkvam::VamSummary& s, size_t bytes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// One job of the command line (tools::RunJobs).
+static int RunJob(int argc, char** argv) {
     static const char kUsage[] =
         "usage: mkvam MESH.vam.txt OUT.vam\n"
         "       mkvam --dump FILE.vam\n"
+        "       mkvam JOB --then JOB ...   several of the jobs above in one run\n"
         "       mkvam --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3) return tools::BadUsage(kUsage, 2);
@@ -75,3 +77,5 @@ int main(int argc, char** argv) {
     Describe(argv[2], summary, bytes.size());
     return 0;
 }
+
+int main(int argc, char** argv) { return tools::RunJobs(argc, argv, RunJob); }

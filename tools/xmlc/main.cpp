@@ -7,9 +7,11 @@
 #include "tools/xmlc/XmlCompiler.h"
 #include "tools/ToolArgs.h"
 
-int main(int argc, char** argv) {
+// One job of the command line (tools::RunJobs).
+static int RunJob(int argc, char** argv) {
     static const char kUsage[] =
         "usage: xmlc SOURCE.xml OUTPUT.cml\n"
+        "       xmlc JOB --then JOB ...   several of the jobs above in one run\n"
         "       xmlc --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3) return tools::BadUsage(kUsage, 2);
@@ -36,3 +38,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+int main(int argc, char** argv) { return tools::RunJobs(argc, argv, RunJob); }
