@@ -1307,15 +1307,17 @@ public:
     // have drawn them: the streamed textures let go of a hundred a frame,
     // and waiting for each would leave the threads idle while the caller
     // works.
-    void Release(GsTexels texels) {
-        if (m_written == m_finished) return;
+    void Release(GsSharedTexels texels) {
+        // Texels another entry still shares come back when it lets go of
+        // them, after whatever was given before now.
+        if (m_written == m_finished || texels.use_count() > 1) return;
         m_oldestDone = OldestDone();
         const auto drawn = std::find_if(m_released.begin(), m_released.end(),
                                         [&](const Released& r) { return r.written > m_oldestDone; });
-        for (auto r = m_released.begin(); r != drawn; ++r) m_releasedBytes -= r->texels.size() * sizeof(uint32_t);
+        for (auto r = m_released.begin(); r != drawn; ++r) m_releasedBytes -= r->texels->size() * sizeof(uint32_t);
         m_released.erase(m_released.begin(), drawn);
         if (m_oldestDone >= m_written) return;
-        m_releasedBytes += texels.size() * sizeof(uint32_t);
+        m_releasedBytes += texels->size() * sizeof(uint32_t);
         m_released.push_back({m_written, std::move(texels)});
         // A bound on what waits: the threads catch up first.
         if (m_releasedBytes > kMaxReleasedBytes) Finish();
@@ -1355,7 +1357,7 @@ private:
     // Texels let go of once the primitives before `written` are drawn.
     struct Released {
         uint64_t written;
-        GsTexels texels;
+        GsSharedTexels texels;
     };
     static constexpr size_t kMaxReleasedBytes = size_t(64) << 20;
     static constexpr uint64_t kCommands = 1u << 16;
@@ -1548,7 +1550,7 @@ void GsRasterizer::BeforeAccess(uint32_t first, uint32_t last) const {
     if (m_bands) m_bands->BeforeAccess(first, last);
 }
 
-void GsRasterizer::Release(GsTexels texels) {
+void GsRasterizer::Release(GsSharedTexels texels) {
     if (m_bands) m_bands->Release(std::move(texels));
 }
 

@@ -72,7 +72,7 @@ private:
     void Draw(uint32_t type);
     void Drawn(int minY, int maxY);
     void BeforeRead(uint32_t first, uint32_t last) override { BeforeAccess(first, last); }
-    void Release(GsTexels texels) override;
+    void Release(GsSharedTexels texels) override;
     // The blocks that rows minY to maxY of the frame and of the depth buffer
     // lie in.
     struct Blocks {
