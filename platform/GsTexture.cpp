@@ -62,12 +62,16 @@ void GsClutBuffer::Load(const GsMemory& memory, uint64_t tex0, uint64_t texclut)
     const uint32_t count = eight ? 256 : 16;
     const bool c32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
     const uint8_t readPsm = c32 ? kPsmCt32 : (cpsm == kPsmCt16s ? kPsmCt16s : kPsmCt16);
+    // The entries' places through the format's page table (the game loads
+    // tables many times a frame, and each entry's address worked out from
+    // the layouts cost more than the rest of the load).
+    const GsBuffer buf(readPsm, cbp, csm2 ? GsBits(texclut, 0, 6) : 1);
+    const uint8_t* bytes = memory.Bytes();
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t x, y, bw = 1;
+        uint32_t x, y;
         if (csm2) {
             x = GsBits(texclut, 6, 6) * 16 + i;
             y = GsBits(texclut, 12, 10);
-            bw = GsBits(texclut, 0, 6);
         } else if (eight) {
             // Within each group of 32 entries, entries 8-15 sit below 0-7 and
             // 16-23 beside them.
@@ -77,7 +81,8 @@ void GsClutBuffer::Load(const GsMemory& memory, uint64_t tex0, uint64_t texclut)
             x = i & 7;
             y = i >> 3;
         }
-        const uint32_t v = memory.ReadPixel(readPsm, cbp, bw, x & 2047, y & 2047);
+        const uint8_t* at = bytes + (buf.Nibble(x, y) >> 1);
+        const uint32_t v = c32 ? ReadU32LE(at) : ReadU16LE(at);
         if (c32) {
             const uint32_t k = eight ? i : ((csa & 15) * 16 + i);
             m_halves[k & 255] = static_cast<uint16_t>(v);
@@ -238,10 +243,24 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
     const uint32_t bits = GsTransferBits(known);
     const bool clut32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
     // One loop per kind of texel, so that no texel asks its format again.
+    // A row goes a page's stretch at a time: within a page only the offsets
+    // from its table row differ (GsBuffer::Nibble, its page worked out once
+    // a stretch).
     uint32_t* out = texels->data();
     auto decode = [&](auto texel) {
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) *out++ = texel(buf.Nibble(x, y));
+        const uint32_t wMask = (1u << buf.wShift) - 1, hMask = (1u << buf.hShift) - 1;
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint32_t row = y & 2047;
+            const uint32_t rowPage = (row >> buf.hShift) * buf.pagesAcross;
+            const uint32_t* rowTable = buf.table + ((row & hMask) << buf.wShift);
+            for (uint32_t x = 0; x < w;) {
+                const uint32_t column = x & 2047;
+                const uint32_t base = (buf.bp + (rowPage + (column >> buf.wShift)) * 32) << 9;
+                const uint32_t* in = rowTable + (column & wMask);
+                const uint32_t end = x + std::min(w - x, wMask + 1 - (column & wMask));
+                for (; x < end; ++x, ++in) *out++ = texel((base + *in) & (kGsMemoryBytes * 2 - 1));
+            }
+        }
     };
     switch (bits) {
     case 32:
