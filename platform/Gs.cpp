@@ -85,7 +85,9 @@ uint64_t GsChip::ReadPrivileged(GsPriv reg) const {
 // A vertex register written: the vertex with the colour, texture and fog
 // registers in force goes to the rasteriser.
 inline __attribute__((always_inline)) void GsChip::Vertex(uint64_t xyz, bool withFog, bool kick) {
-    GsVertex v;
+    GsVertex* slot = m_raster.VertexSlot();
+    if (slot == nullptr) return;
+    GsVertex& v = *slot;
     v.x = Bits(xyz, 0, 16);
     v.y = Bits(xyz, 16, 16);
     v.z = withFog ? Bits(xyz, 32, 24) : Bits(xyz, 32, 32);
@@ -100,7 +102,7 @@ inline __attribute__((always_inline)) void GsChip::Vertex(uint64_t xyz, bool wit
     v.t = FloatOf(Bits(st, 32, 32));
     v.u = Bits(uv, 0, 14);
     v.v = Bits(uv, 16, 14);
-    m_raster.AddVertex(v, kick);
+    m_raster.VertexWritten(kick);
 }
 
 void GsChip::WriteRegister(uint8_t address, uint64_t value) {

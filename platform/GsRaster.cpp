@@ -317,6 +317,10 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
     }
 }
 
+// How far ahead, in pixels, an eight-pixel span asks for its frame and
+// depth lines.
+constexpr int kWideAhead = 32;
+
 #if defined(GS_WIDE_LANES)
 // Four of S, T or Q from v, stepped one pixel at a time as the single-pixel
 // loop steps them (each sum rounded in turn), and v moved past them.
@@ -430,8 +434,9 @@ __attribute__((target("avx2"), noinline)) void WideSpan(GsPixelPipe& pipe, const
             const int x = stretch + 8 * g;
             const int lead = x0 - x;  // lanes before the span's first pixel (the first group only)
             const int n = x1 - x + 1;  // lanes up to the span's last, eight or more for all
-            // The lines of the group after next.
-            if (x + 16 <= x1) p.Prefetch(row, x + 16);
+            // The lines of the group kWideAhead pixels on (the triangle
+            // asked for those before it as it drew the row above).
+            if (x + kWideAhead <= x1) p.Prefetch(row, x + kWideAhead);
             __m256d ss[2], tt[2], qq[2];
             __m256i uv[2] = {};
             if (kUv) {
@@ -852,8 +857,15 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
             // row, whose lines it would take from that thread.
             if (kSimple && y < y1 && p.RowDrawn(y + 1)) {
                 const GsPixelPipe::Row next = p.RowAt(y + 1);
-                p.Prefetch(next, x0);
-                p.Prefetch(next, std::min(x0 + 4, x1));
+                if (p.wide && p.quad) {
+                    // The eight-pixel spans test a stretch's depths in a
+                    // pass too short for its reads ahead: the next row's
+                    // groups up to kWideAhead pixels are asked for now.
+                    for (int x = x0 & ~7; x <= std::min(x1, x0 + kWideAhead - 1); x += 8) p.Prefetch(next, x);
+                } else {
+                    p.Prefetch(next, x0);
+                    p.Prefetch(next, std::min(x0 + 4, x1));
+                }
             }
             TriangleSpan<kFlat, kTex, kSimple, kSampler, kTest>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
                                                          iqFlatW, iqFlatH, flat, lanes, laneStep);
@@ -1307,15 +1319,17 @@ public:
     // have drawn them: the streamed textures let go of a hundred a frame,
     // and waiting for each would leave the threads idle while the caller
     // works.
-    void Release(GsTexels texels) {
-        if (m_written == m_finished) return;
+    void Release(GsSharedTexels texels) {
+        // Texels another entry still shares come back when it lets go of
+        // them, after whatever was given before now.
+        if (m_written == m_finished || texels.use_count() > 1) return;
         m_oldestDone = OldestDone();
         const auto drawn = std::find_if(m_released.begin(), m_released.end(),
                                         [&](const Released& r) { return r.written > m_oldestDone; });
-        for (auto r = m_released.begin(); r != drawn; ++r) m_releasedBytes -= r->texels.size() * sizeof(uint32_t);
+        for (auto r = m_released.begin(); r != drawn; ++r) m_releasedBytes -= r->texels->size() * sizeof(uint32_t);
         m_released.erase(m_released.begin(), drawn);
         if (m_oldestDone >= m_written) return;
-        m_releasedBytes += texels.size() * sizeof(uint32_t);
+        m_releasedBytes += texels->size() * sizeof(uint32_t);
         m_released.push_back({m_written, std::move(texels)});
         // A bound on what waits: the threads catch up first.
         if (m_releasedBytes > kMaxReleasedBytes) Finish();
@@ -1355,7 +1369,7 @@ private:
     // Texels let go of once the primitives before `written` are drawn.
     struct Released {
         uint64_t written;
-        GsTexels texels;
+        GsSharedTexels texels;
     };
     static constexpr size_t kMaxReleasedBytes = size_t(64) << 20;
     static constexpr uint64_t kCommands = 1u << 16;
@@ -1548,7 +1562,7 @@ void GsRasterizer::BeforeAccess(uint32_t first, uint32_t last) const {
     if (m_bands) m_bands->BeforeAccess(first, last);
 }
 
-void GsRasterizer::Release(GsTexels texels) {
+void GsRasterizer::Release(GsSharedTexels texels) {
     if (m_bands) m_bands->Release(std::move(texels));
 }
 
@@ -1576,7 +1590,7 @@ void GsRasterizer::Prepare() {
     m_stateValid = true;
 }
 
-void GsRasterizer::AddVertex(const GsVertex& v, bool kick) {
+GsVertex* GsRasterizer::VertexSlot() {
     if (m_need == 0) {
         // PRIM changes only through a register write, which resets the queue.
         m_type = GsBits(m_regs[kGsRegPrim], 0, 3);
@@ -1584,21 +1598,22 @@ void GsRasterizer::AddVertex(const GsVertex& v, bool kick) {
         case kGsPoint: m_need = 1; break;
         case kGsLine: case kGsLineStrip: case kGsSprite: m_need = 2; break;
         case kGsTriangle: case kGsTriangleStrip: case kGsTriangleFan: m_need = 3; break;
-        default: return;
+        default: return nullptr;
         }
     }
-    const uint32_t type = m_type, need = m_need;
-    if (m_count < need) {
-        m_queue[m_count++] = v;
+    const uint32_t need = m_need;
+    if (m_count < need) return &m_queue[m_count++];
+    // The strips keep their last vertices, the fan its first.
+    if (m_type == kGsTriangleFan) {
+        m_queue[1] = m_queue[2];
     } else {
-        // The strips keep their last vertices, the fan its first.
-        if (type == kGsTriangleFan) {
-            m_queue[1] = m_queue[2];
-        } else {
-            for (uint32_t i = 0; i + 1 < need; ++i) m_queue[i] = m_queue[i + 1];
-        }
-        m_queue[need - 1] = v;
+        for (uint32_t i = 0; i + 1 < need; ++i) m_queue[i] = m_queue[i + 1];
     }
+    return &m_queue[need - 1];
+}
+
+void GsRasterizer::VertexWritten(bool kick) {
+    const uint32_t type = m_type, need = m_need;
     if (m_count < need) return;
     const bool strip = type == kGsLineStrip || type == kGsTriangleStrip || type == kGsTriangleFan;
     if (kick) {

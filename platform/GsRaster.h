@@ -59,8 +59,13 @@ public:
     }
     // Any drawing-state register written: the next primitive reads them anew.
     void StateChanged() { m_stateValid = false; }
-    // A vertex; with kick it completes a primitive when the queue holds enough.
-    void AddVertex(const GsVertex& v, bool kick);
+    // A vertex in two steps: its place in the queue (null for a primitive
+    // type that draws nothing), every field written there, then written;
+    // with kick it completes a primitive when the queue holds enough. A
+    // vertex put together a field at a time and then copied whole waited
+    // for its fields' stores.
+    GsVertex* VertexSlot();
+    void VertexWritten(bool kick);
 
     uint64_t PixelsWritten() const;
 
@@ -72,7 +77,7 @@ private:
     void Draw(uint32_t type);
     void Drawn(int minY, int maxY);
     void BeforeRead(uint32_t first, uint32_t last) override { BeforeAccess(first, last); }
-    void Release(GsTexels texels) override;
+    void Release(GsSharedTexels texels) override;
     // The blocks that rows minY to maxY of the frame and of the depth buffer
     // lie in.
     struct Blocks {

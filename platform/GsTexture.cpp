@@ -62,12 +62,16 @@ void GsClutBuffer::Load(const GsMemory& memory, uint64_t tex0, uint64_t texclut)
     const uint32_t count = eight ? 256 : 16;
     const bool c32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
     const uint8_t readPsm = c32 ? kPsmCt32 : (cpsm == kPsmCt16s ? kPsmCt16s : kPsmCt16);
+    // The entries' places through the format's page table (the game loads
+    // tables many times a frame, and each entry's address worked out from
+    // the layouts cost more than the rest of the load).
+    const GsBuffer buf(readPsm, cbp, csm2 ? GsBits(texclut, 0, 6) : 1);
+    const uint8_t* bytes = memory.Bytes();
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t x, y, bw = 1;
+        uint32_t x, y;
         if (csm2) {
             x = GsBits(texclut, 6, 6) * 16 + i;
             y = GsBits(texclut, 12, 10);
-            bw = GsBits(texclut, 0, 6);
         } else if (eight) {
             // Within each group of 32 entries, entries 8-15 sit below 0-7 and
             // 16-23 beside them.
@@ -77,7 +81,8 @@ void GsClutBuffer::Load(const GsMemory& memory, uint64_t tex0, uint64_t texclut)
             x = i & 7;
             y = i >> 3;
         }
-        const uint32_t v = memory.ReadPixel(readPsm, cbp, bw, x & 2047, y & 2047);
+        const uint8_t* at = bytes + (buf.Nibble(x, y) >> 1);
+        const uint32_t v = c32 ? ReadU32LE(at) : ReadU16LE(at);
         if (c32) {
             const uint32_t k = eight ? i : ((csa & 15) * 16 + i);
             m_halves[k & 255] = static_cast<uint16_t>(v);
@@ -100,7 +105,7 @@ uint32_t GsClutBuffer::Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const {
 bool GsTextureCache::WriteMatters(uint32_t first, uint32_t last) const {
     if (!MayHold(first, last)) return false;
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-        return e.firstBlock <= last && first <= e.lastBlock && (e.trusted == m_epoch || e.source.empty());
+        return e.firstBlock <= last && first <= e.lastBlock && (e.trusted == m_epoch || e.source == nullptr);
     });
 }
 
@@ -108,8 +113,8 @@ bool GsTextureCache::WriteMatters(uint32_t first, uint32_t last) const {
 // when it is done. Moved out first, as the entries that follow an erased
 // one are moved over it.
 void GsTextureCache::LetGo(Entry& e) {
-    if (m_fence != nullptr && !e.texels.empty()) m_fence->Release(std::move(e.texels));
-    e.texels = GsTexels();
+    if (m_fence != nullptr && e.texels != nullptr) m_fence->Release(std::move(e.texels));
+    e.texels = nullptr;
 }
 
 template <class Drop>
@@ -125,7 +130,7 @@ void GsTextureCache::DropEntries(Drop drop) {
 
 void GsTextureCache::Flush() {
     ++m_epoch;
-    DropEntries([](const Entry& e) { return e.source.empty(); });
+    DropEntries([](const Entry& e) { return e.source == nullptr; });
 }
 
 bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
@@ -136,7 +141,7 @@ bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
             changed = true;
         }
     const size_t before = m_entries.size();
-    DropEntries([&](const Entry& e) { return e.source.empty() && e.firstBlock <= last && first <= e.lastBlock; });
+    DropEntries([&](const Entry& e) { return e.source == nullptr && e.firstBlock <= last && first <= e.lastBlock; });
     return changed || m_entries.size() != before;
 }
 
@@ -166,8 +171,8 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         e.lastUse = m_clock;
         if (e.trusted != m_epoch) {
             if (m_fence != nullptr) m_fence->BeforeRead(e.firstBlock, e.lastBlock);
-            if (!e.source.empty() &&
-                std::equal(e.source.begin(), e.source.end(), bytes + size_t(e.firstBlock) * kGsBlockBytes)) {
+            if (e.source != nullptr &&
+                std::equal(e.source->begin(), e.source->end(), bytes + size_t(e.firstBlock) * kGsBlockBytes)) {
                 e.trusted = m_epoch;
             } else {
                 // The same texture over new texels: decoded again in place.
@@ -175,7 +180,7 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
                 break;
             }
         }
-        return {e.texels.data(), w, h};
+        return {e.texels->data(), w, h};
     }
     // New texels for a texture decoded again go into a new array: drawing
     // under way may still sample the old one.
@@ -216,30 +221,46 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
     // Streamed textures land at new places from frame to frame: texels
     // decoded from the same bytes elsewhere (through the same colour table)
     // are the same texels, since a texture's addresses all move with its
-    // base. Copying them is far cheaper than decoding again.
+    // base. Sharing them (and the copy of their bytes) is far cheaper than
+    // decoding again: neither changes once made.
     if (sourceBytes <= kMaxSourceBytes) {
         for (const Entry& d : m_entries) {
-            if (&d == &e || d.source.size() != sourceBytes || d.key.tbw != key.tbw || d.key.w != w ||
-                d.key.h != h || d.key.psm != psm || d.key.cpsm != key.cpsm || d.key.csa != key.csa ||
-                d.key.texa != texa || d.texels.size() != size_t(w) * h)
+            if (&d == &e || d.source == nullptr || d.source->size() != sourceBytes || d.key.tbw != key.tbw ||
+                d.key.w != w || d.key.h != h || d.key.psm != psm || d.key.cpsm != key.cpsm ||
+                d.key.csa != key.csa || d.key.texa != texa || d.texels == nullptr ||
+                d.texels->size() != size_t(w) * h)
                 continue;
-            if (std::memcmp(d.source.data(), from, sourceBytes) != 0) continue;
+            if (std::memcmp(d.source->data(), from, sourceBytes) != 0) continue;
             if (indexed && !std::equal(d.clut.begin(), d.clut.end(), clut.Halves())) continue;
-            e.texels.assign(d.texels.begin(), d.texels.end());
-            e.source.assign(from, from + sourceBytes);
+            e.texels = d.texels;
+            e.source = d.source;
             m_lowBlock = std::min(m_lowBlock, e.firstBlock);
             m_highBlock = std::max(m_highBlock, e.lastBlock);
-            return {e.texels.data(), w, h};
+            return {e.texels->data(), w, h};
         }
     }
-    e.texels.resize(size_t(w) * h);
+    const auto texels = std::allocate_shared<GsTexels>(HostAllocator<GsTexels>(), size_t(w) * h);
     const uint32_t bits = GsTransferBits(known);
     const bool clut32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
     // One loop per kind of texel, so that no texel asks its format again.
-    uint32_t* out = e.texels.data();
+    // A row goes a page's stretch at a time: within a page only the offsets
+    // from its table row differ (GsBuffer::Nibble, its page worked out once
+    // a stretch).
+    uint32_t* out = texels->data();
     auto decode = [&](auto texel) {
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) *out++ = texel(buf.Nibble(x, y));
+        const uint32_t wMask = (1u << buf.wShift) - 1, hMask = (1u << buf.hShift) - 1;
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint32_t row = y & 2047;
+            const uint32_t rowPage = (row >> buf.hShift) * buf.pagesAcross;
+            const uint32_t* rowTable = buf.table + ((row & hMask) << buf.wShift);
+            for (uint32_t x = 0; x < w;) {
+                const uint32_t column = x & 2047;
+                const uint32_t base = (buf.bp + (rowPage + (column >> buf.wShift)) * 32) << 9;
+                const uint32_t* in = rowTable + (column & wMask);
+                const uint32_t end = x + std::min(w - x, wMask + 1 - (column & wMask));
+                for (; x < end; ++x, ++in) *out++ = texel((base + *in) & (kGsMemoryBytes * 2 - 1));
+            }
+        }
     };
     switch (bits) {
     case 32:
@@ -269,14 +290,15 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         break;
     }
     }
+    e.texels = texels;
     if (sourceBytes <= kMaxSourceBytes) {
-        e.source.assign(from, from + sourceBytes);
+        e.source = std::allocate_shared<HostBytes>(HostAllocator<HostBytes>(), from, from + sourceBytes);
     } else {
-        e.source.clear();
+        e.source = nullptr;
     }
     m_lowBlock = std::min(m_lowBlock, e.firstBlock);
     m_highBlock = std::max(m_highBlock, e.lastBlock);
-    return {e.texels.data(), w, h};
+    return {texels->data(), w, h};
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 // TEXFLUSH). Another colour table or TEXA makes new ones.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/GsMemory.h"
@@ -48,10 +50,36 @@ struct GsTexLevel {
     uint32_t w = 0, h = 0;
 };
 
+// The host's allocator, with texels made uninitialised: a texture's array
+// is written whole by its decode, and zeroing it first was a second pass
+// over fresh memory.
+template <class T>
+struct GsTexelAllocator : HostAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = GsTexelAllocator<U>;
+    };
+    GsTexelAllocator() = default;
+    template <class U>
+    GsTexelAllocator(const GsTexelAllocator<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept(noexcept(::new(static_cast<void*>(p)) U)) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // A texture's decoded texels: the host's cache, not the console's memory,
 // so from the C library (drawing, frame shots and the window never take
 // what the game has left of its arena).
-using GsTexels = std::vector<uint32_t, HostAllocator<uint32_t>>;
+using GsTexels = std::vector<uint32_t, GsTexelAllocator<uint32_t>>;
+// Texels once decoded, shared by every entry made from the same bytes: the
+// streamed textures land at new places every frame with bytes already read
+// out, and each took a copy of them.
+using GsSharedTexels = std::shared_ptr<const GsTexels>;
 
 // Told by the texture cache before it reads local memory, so that drawing
 // still under way on other threads, which may write those blocks, ends
@@ -62,8 +90,9 @@ public:
     // Local memory blocks [first, last] are about to be read.
     virtual void BeforeRead(uint32_t first, uint32_t last) = 0;
     // Texels handed out and let go of: freed once nothing drawn before now
-    // may still sample them.
-    virtual void Release(GsTexels texels) = 0;
+    // may still sample them. Texels another entry still shares are let go
+    // of again when that entry lets go of them.
+    virtual void Release(GsSharedTexels texels) = 0;
 
 protected:
     ~GsMemoryFence() = default;
@@ -126,10 +155,11 @@ private:
         // its generation, and its halves for a table loaded again alike.
         uint32_t clutGeneration = 0;
         std::vector<uint16_t, HostAllocator<uint16_t>> clut;
-        // A copy of the blocks the texels came from; empty for a texture
+        // A copy of the blocks the texels came from (shared, as the texels
+        // are, with entries made from the same bytes); none for a texture
         // whose blocks are too many to copy, which is dropped instead.
-        HostBytes source;
-        GsTexels texels;
+        std::shared_ptr<const HostBytes> source;
+        GsSharedTexels texels;
     };
     std::vector<Entry, HostAllocator<Entry>> m_entries;
     // Every entry's blocks lie in [m_lowBlock, m_highBlock], so that a

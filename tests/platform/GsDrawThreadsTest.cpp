@@ -212,9 +212,9 @@ TEST(GsDrawThreads, EveryScenarioLeavesMemoryAsTheCallersThreadDoes) {
 // they must reach it whole, at the address handed out, however they are
 // let go of.
 struct KeepingFence : GsMemoryFence {
-    std::vector<GsTexels> released;
+    std::vector<GsSharedTexels> released;
     void BeforeRead(uint32_t, uint32_t) override {}
-    void Release(GsTexels texels) override { released.push_back(std::move(texels)); }
+    void Release(GsSharedTexels texels) override { released.push_back(std::move(texels)); }
 };
 
 TEST(GsDrawThreads, TexelsLetGoOfReachTheFenceWhole) {
@@ -250,6 +250,17 @@ TEST(GsDrawThreads, TexelsLetGoOfReachTheFenceWhole) {
          }},
         {"a texture too big to keep a copy of, dropped at TEXFLUSH", 1024,
          [&](GsTextureCache& cache) { cache.Flush(); }},
+        {"texels shared with the same bytes placed a page on, both given new bytes", 64,
+         [&](GsTextureCache& cache) {
+             const uint8_t* bytes = memory.Bytes();
+             std::memcpy(memory.Bytes() + 64 * kGsBlockBytes, bytes, 64 * kGsBlockBytes);
+             const uint32_t* shared = level(cache, 0, 64).texels;
+             EXPECT_EQ(level(cache, 64, 64).texels, shared);
+             fill(0, 128, 3);
+             cache.Flush();
+             EXPECT_NE(level(cache, 0, 64).texels, shared);
+             EXPECT_NE(level(cache, 64, 64).texels, shared);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,9 +273,9 @@ TEST(GsDrawThreads, TexelsLetGoOfReachTheFenceWhole) {
         const std::vector<uint32_t> texels(first.texels, first.texels + size_t(c.size) * c.size);
         c.letGo(cache);
         const auto kept = std::find_if(fence.released.begin(), fence.released.end(),
-                                       [&](const GsTexels& t) { return t.data() == first.texels; });
+                                       [&](const GsSharedTexels& t) { return t->data() == first.texels; });
         ASSERT_NE(kept, fence.released.end());
-        EXPECT_TRUE(std::equal(kept->begin(), kept->end(), texels.begin(), texels.end()));
+        EXPECT_TRUE(std::equal((*kept)->begin(), (*kept)->end(), texels.begin(), texels.end()));
     }
 }
 

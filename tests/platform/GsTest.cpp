@@ -12,12 +12,118 @@
 #include "platform/DmaAddress.h"
 #include "platform/Gs.h"
 #include "platform/GsShots.h"
+#include "platform/GsTexture.h"
 #include "platform/Png.h"
 #include "platform/VBlank.h"
 
 namespace {
 
 using namespace platform;
+
+// A texture's decoded texels are its pixels as the per-pixel reader finds
+// them (through the colour table for the indexed formats, given TEXA's
+// alpha for 24 and 16 bits), for every format, over several pages, in a
+// buffer wider than the texture and in one narrower (the texture runs on
+// into the next row's pages), and at the end of memory, where it wraps.
+TEST(GsTextureCacheTest, DecodedTexelsAreThePixelsOfEveryFormat) {
+    static GsMemory memory;
+    uint32_t seed = 12345;
+    for (uint32_t i = 0; i < kGsMemoryBytes; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        memory.Bytes()[i] = uint8_t(seed >> 16);
+    }
+    const uint64_t texa = 0x60ull | (0x90ull << 32) | (1ull << 15);
+    constexpr uint32_t kClutBlock = 3000;
+    struct Case {
+        uint8_t psm;
+        uint32_t tbp, tbw, w, h;
+    };
+    const uint8_t formats[] = {kPsmCt32, kPsmCt24, kPsmCt16, kPsmCt16s, kPsmZ32, kPsmZ24, kPsmZ16,
+                               kPsmZ16s, kPsmT8,   kPsmT8h,  kPsmT4,    kPsmT4hl, kPsmT4hh};
+    for (const uint8_t psm : formats) {
+        const Case cases[] = {
+            {psm, 1024, 4, 128, 96},  // a buffer wider than the texture
+            {psm, 2048, 1, 256, 64},  // narrower: the rows run on into the next row's pages
+            {psm, kGsBlocks - 64, 2, 128, 128},  // past the end of memory
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << int(c.psm) << ", " << c.w << " x " << c.h << " at block "
+                                            << c.tbp << ", width " << c.tbw);
+            const uint64_t tex0 = uint64_t(c.tbp) | uint64_t(c.tbw) << 14 | uint64_t(c.psm) << 20 |
+                                  uint64_t(kClutBlock) << 37 | uint64_t(kPsmCt32) << 51 | 1ull << 61;
+            GsClutBuffer clut;
+            clut.OnTex0(memory, tex0, 0);
+            GsTextureCache cache;
+            const GsTexLevel level = cache.Level(memory, clut, tex0, c.tbp, c.tbw, c.w, c.h, texa);
+            ASSERT_NE(level.texels, nullptr);
+            int wrong = 0;
+            for (uint32_t y = 0; y < c.h; ++y) {
+                for (uint32_t x = 0; x < c.w; ++x) {
+                    const uint32_t raw = memory.ReadPixel(c.psm, c.tbp, c.tbw, x, y);
+                    uint32_t expect;
+                    if (GsPsmIndexed(c.psm)) expect = clut.Entry(kPsmCt32, 0, raw);
+                    else if (c.psm == kPsmCt24 || c.psm == kPsmZ24) expect = GsExpand24(raw, texa);
+                    else if (GsTransferBits(c.psm) == 16) expect = GsExpand16(raw, texa);
+                    else expect = raw;
+                    if (level.texels[y * c.w + x] != expect && ++wrong <= 3)
+                        ADD_FAILURE() << "texel (" << x << ", " << y << ") " << std::hex << level.texels[y * c.w + x]
+                                      << ", the pixel gives " << expect;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// A colour table's entries are the pixels of its buffer: in CSM1 an 8-bit
+// texture's 256 entries in groups of 32 (entries 8-15 below 0-7, 16-23
+// beside them) and a 4-bit texture's 16 as two rows of eight, stored at CSA;
+// in CSM2 one row from TEXCLUT's column and row in a buffer of its width.
+TEST(GsTextureCacheTest, ColourTableEntriesAreThePixelsOfTheirBuffer) {
+    static GsMemory memory;
+    uint32_t seed = 777;
+    for (uint32_t i = 0; i < kGsMemoryBytes; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        memory.Bytes()[i] = uint8_t(seed >> 16);
+    }
+    struct Case {
+        uint8_t psm, cpsm;
+        bool csm2;
+        uint32_t csa, cbp;
+        uint64_t texclut;  // width in 64-pixel units, then column (16 pixels) and row
+    };
+    const uint64_t texclut = 4 | 5 << 6 | 100 << 12;  // on the second row of pages, the second page across
+    const Case cases[] = {
+        {kPsmT8, kPsmCt32, false, 0, 3000, 0},   {kPsmT4, kPsmCt32, false, 5, 3040, 0},
+        {kPsmT8, kPsmCt16, false, 0, 3100, 0},   {kPsmT4, kPsmCt16s, false, 20, 3132, 0},
+        {kPsmT8h, kPsmCt16, true, 0, 2000, texclut}, {kPsmT4, kPsmCt16, true, 7, 2000, texclut},
+        {kPsmT8, kPsmCt32, false, 0, kGsBlocks - 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "texture format " << int(c.psm) << ", table format " << int(c.cpsm)
+                                        << (c.csm2 ? ", CSM2" : ", CSM1") << ", CSA " << c.csa << ", block " << c.cbp);
+        const uint64_t tex0 = uint64_t(c.psm) << 20 | uint64_t(c.cbp) << 37 | uint64_t(c.cpsm) << 51 |
+                              uint64_t(c.csm2) << 55 | uint64_t(c.csa) << 56 | 1ull << 61;
+        GsClutBuffer clut;
+        clut.OnTex0(memory, tex0, c.texclut);
+        const bool eight = c.psm == kPsmT8 || c.psm == kPsmT8h;
+        for (uint32_t i = 0; i < (eight ? 256u : 16u); ++i) {
+            uint32_t x, y, bw = 1;
+            if (c.csm2) {
+                x = uint32_t(c.texclut >> 6 & 63) * 16 + i;
+                y = uint32_t(c.texclut >> 12 & 1023);
+                bw = uint32_t(c.texclut & 63);
+            } else if (eight) {
+                x = (i & 7) | (i & 16) >> 1;
+                y = (i >> 5) * 2 + (i >> 3 & 1);
+            } else {
+                x = i & 7;
+                y = i >> 3;
+            }
+            ASSERT_EQ(clut.Entry(c.cpsm, c.csa, i), memory.ReadPixel(c.cpsm, c.cbp, bw, x, y)) << "entry " << i;
+        }
+    }
+}
 
 // Byte addresses worked out by hand from the chip's page, block and column
 // arrangements.
