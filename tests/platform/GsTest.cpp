@@ -20,6 +20,15 @@ namespace {
 
 using namespace platform;
 
+// Every byte of local memory from a seeded sequence, so that each format's
+// pixels and a colour table's entries differ from their neighbours.
+void FillWithNoise(GsMemory& memory, uint32_t seed) {
+    for (uint32_t i = 0; i < kGsMemoryBytes; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        memory.Bytes()[i] = uint8_t(seed >> 16);
+    }
+}
+
 // A texture's decoded texels are its pixels as the per-pixel reader finds
 // them (through the colour table for the indexed formats, given TEXA's
 // alpha for 24 and 16 bits), for every format, over several pages, in a
@@ -27,11 +36,7 @@ using namespace platform;
 // into the next row's pages), and at the end of memory, where it wraps.
 TEST(GsTextureCacheTest, DecodedTexelsAreThePixelsOfEveryFormat) {
     static GsMemory memory;
-    uint32_t seed = 12345;
-    for (uint32_t i = 0; i < kGsMemoryBytes; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        memory.Bytes()[i] = uint8_t(seed >> 16);
-    }
+    FillWithNoise(memory, 12345);
     const uint64_t texa = 0x60ull | (0x90ull << 32) | (1ull << 15);
     constexpr uint32_t kClutBlock = 3000;
     struct Case {
@@ -81,11 +86,7 @@ TEST(GsTextureCacheTest, DecodedTexelsAreThePixelsOfEveryFormat) {
 // in CSM2 one row from TEXCLUT's column and row in a buffer of its width.
 TEST(GsTextureCacheTest, ColourTableEntriesAreThePixelsOfTheirBuffer) {
     static GsMemory memory;
-    uint32_t seed = 777;
-    for (uint32_t i = 0; i < kGsMemoryBytes; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        memory.Bytes()[i] = uint8_t(seed >> 16);
-    }
+    FillWithNoise(memory, 777);
     struct Case {
         uint8_t psm, cpsm;
         bool csm2;
