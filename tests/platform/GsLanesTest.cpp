@@ -129,13 +129,16 @@ struct Lcg {
 // One of the 162 blend cases: A, B and D each the source, the destination
 // or 0, C the source alpha, the destination alpha or FIX (drawn from the
 // byte's ends), with the colour clamp and without.
+// Alphas and coefficients at their ends and middles, where a product
+// passes 16 bits or a sum passes 255.
+constexpr uint32_t kEnds[] = {0, 1, 127, 128, 129, 254, 255};
+
 struct BlendCase {
     GsPixelPipe p;
     GsBlendTerms t;
     int a, b, c, d;
 };
 BlendCase BlendCaseOf(int terms, Lcg& r) {
-    static const uint32_t kEnds[] = {0, 1, 127, 128, 129, 254, 255};
     auto picks = [](int term, int& src, int& dst) {
         src = term == 0 ? -1 : 0;
         dst = term == 1 ? -1 : 0;
@@ -263,14 +266,13 @@ TEST(GsLanes, ModulateQuadMatchesOnePixelAtATime) {
 // ends and middles, where a product passes 16 bits.
 TEST(GsLanes, FogAndBlendQuadsMatchOnePixelAtATime) {
     Lcg r{5};
-    const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
     for (int round = 0; round < 400; ++round) {
         GsQuad c, d, f, fogged, blended;
         for (int k = 0; k < 4; ++k) {
             c.v[k] = r.Next() * 2654435761u;
-            if (round % 2 == 0) c.v[k] = (c.v[k] & 0x00FFFFFFu) | ends[r.Next() % 7] << 24;
+            if (round % 2 == 0) c.v[k] = (c.v[k] & 0x00FFFFFFu) | kEnds[r.Next() % 7] << 24;
             d.v[k] = r.Next() * 40503u;
-            f.v[k] = round % 3 == 0 ? ends[r.Next() % 7] : r.Next() % 256;
+            f.v[k] = round % 3 == 0 ? kEnds[r.Next() % 7] : r.Next() % 256;
         }
         const uint32_t fog = r.Next() & 0xFFFFFF;
         GsFogQuad(c, f, fog, fogged);
@@ -288,23 +290,21 @@ TEST(GsLanes, FogAndBlendQuadsMatchOnePixelAtATime) {
 // bits kept, where sums pass 255 or fall below 0).
 TEST(GsLanes, BlendQuadMatchesThePipesBlendUnderEveryTerm) {
     Lcg r{11};
-    const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
     for (int terms = 0; terms < 3 * 3 * 3 * 3 * 2; ++terms) {
         const BlendCase bc = BlendCaseOf(terms, r);
         const GsPixelPipe& p = bc.p;
-        const GsBlendTerms& t = bc.t;
-        const int a = bc.a, b = bc.b, c = bc.c, d = bc.d;
         for (int round = 0; round < 20; ++round) {
             GsQuad src, dst, out;
             for (int k = 0; k < 4; ++k) {
                 src.v[k] = r.Next() * 2654435761u;
                 dst.v[k] = r.Next() * 40503u;
-                if (round % 2 == 0) src.v[k] = (src.v[k] & 0x00FFFFFFu) | ends[r.Next() % 7] << 24;
+                if (round % 2 == 0) src.v[k] = (src.v[k] & 0x00FFFFFFu) | kEnds[r.Next() % 7] << 24;
             }
-            GsBlendQuad(src, dst, t, out);
+            GsBlendQuad(src, dst, bc.t, out);
             for (int k = 0; k < 4; ++k) {
-                ASSERT_EQ(out.v[k], PipeBlend(p, src.v[k], dst.v[k])) << "terms " << a << b << c << d << " clamp " << p.colclamp << " "
-                                              << std::hex << src.v[k] << " over " << dst.v[k];
+                ASSERT_EQ(out.v[k], PipeBlend(p, src.v[k], dst.v[k]))
+                    << "terms " << bc.a << bc.b << bc.c << bc.d << " clamp " << p.colclamp << " " << std::hex << src.v[k]
+                    << " over " << dst.v[k];
             }
         }
     }
@@ -419,24 +419,22 @@ __attribute__((target("avx2"))) void CheckWideLanes() {
                     ASSERT_EQ(out[k], BilinearOne(texels.data(), 0, 6, ws, wt, u[k], v[k])) << u[k] << " " << v[k];
             }
         }
-    const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
     for (int terms = 0; terms < 3 * 3 * 3 * 3 * 2; ++terms) {
         const BlendCase bc = BlendCaseOf(terms, r);
         const GsPixelPipe& p = bc.p;
-        const GsBlendTerms& t = bc.t;
-        const int a = bc.a, b = bc.b, c = bc.c, d = bc.d;
         for (int round = 0; round < 20; ++round) {
             alignas(32) uint32_t src[8], dst[8], any[8], over[8];
             for (int k = 0; k < 8; ++k) {
-                src[k] = (r.Next() * 2654435761u & 0x00FFFFFFu) | ends[(round + k) % 7] << 24;
+                src[k] = (r.Next() * 2654435761u & 0x00FFFFFFu) | kEnds[(round + k) % 7] << 24;
                 dst[k] = r.Next() * 40503u;
             }
             const __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(src));
             const __m256i ds = _mm256_load_si256(reinterpret_cast<const __m256i*>(dst));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(any), GsBlendWide(s, ds, t));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(any), GsBlendWide(s, ds, bc.t));
             _mm256_store_si256(reinterpret_cast<__m256i*>(over), GsBlendOverWide(s, ds));
             for (int k = 0; k < 8; ++k) {
-                ASSERT_EQ(any[k], PipeBlend(p, src[k], dst[k])) << "terms " << a << b << c << d << " clamp " << p.colclamp;
+                ASSERT_EQ(any[k], PipeBlend(p, src[k], dst[k]))
+                    << "terms " << bc.a << bc.b << bc.c << bc.d << " clamp " << p.colclamp;
                 ASSERT_EQ(over[k], GsBlendOver(src[k], dst[k], int(src[k] >> 24))) << std::hex << src[k];
             }
         }
@@ -450,7 +448,7 @@ __attribute__((target("avx2"))) void CheckWideLanes() {
                 alignas(32) uint32_t tex[8], col[8], out[8];
                 for (int k = 0; k < 8; ++k) {
                     tex[k] = r.Next() * 2654435761u;
-                    col[k] = (r.Next() * 40503u & 0x00FFFFFFu) | ends[(round + k) % 7] << 24;
+                    col[k] = (r.Next() * 40503u & 0x00FFFFFFu) | kEnds[(round + k) % 7] << 24;
                 }
                 _mm256_store_si256(reinterpret_cast<__m256i*>(out),
                                    GsTextureFunctionWide(_mm256_load_si256(reinterpret_cast<const __m256i*>(tex)),
